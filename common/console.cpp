@@ -1,0 +1,190 @@
+#include "common/console.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <istream>
+#include <ostream>
+
+#include "common/errors.h"
+
+namespace kelm {
+
+Console::Console(std::istream& in, std::ostream& out, bool terminal, bool echoInput)
+    : in_(in), out_(out), terminal_(terminal), echoInput_(echoInput) {}
+
+Console& Console::standard() {
+    static Console console = [] {
+        const char* term = std::getenv("TERM");
+        const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
+        const bool terminal = isatty(STDOUT_FILENO) != 0 && !dumb;
+        const bool echo = isatty(STDIN_FILENO) == 0;
+        return Console(std::cin, std::cout, terminal, echo);
+    }();
+    return console;
+}
+
+void Console::clearScreen() {
+    window_ = ScreenArea{};
+    if (terminal_) {
+        out_ << "\x1b[r\x1b[2J\x1b[H";
+        column_ = 1;
+        row_ = 1;
+        cursorPlaced_ = true;
+    } else if (lineOpen_) {
+        newLine();
+    }
+}
+
+void Console::setWindow(ScreenArea area) {
+    window_ = area;
+    column_ = area.firstColumn;
+    row_ = area.firstRow;
+    cursorPlaced_ = false;
+    if (terminal_) {
+        // Full-width windows scroll by themselves, as the terminal's own line breaks do.
+        if (area.firstColumn == 1 && area.lastColumn == screenColumns) {
+            out_ << "\x1b[" << area.firstRow << ';' << area.lastRow << 'r';
+        }
+    }
+}
+
+void Console::clearWindow() {
+    if (terminal_) {
+        const int width = window_.lastColumn - window_.firstColumn + 1;
+        for (int row = window_.firstRow; row <= window_.lastRow; ++row) {
+            out_ << "\x1b[" << row << ';' << window_.firstColumn << 'H';
+            if (window_.lastColumn == screenColumns) {
+                out_ << "\x1b[K";
+            } else {
+                out_ << std::string(static_cast<std::size_t>(width), ' ');
+            }
+        }
+        column_ = window_.firstColumn;
+        row_ = window_.firstRow;
+        cursorPlaced_ = false;
+    } else if (lineOpen_) {
+        newLine();
+    }
+}
+
+void Console::moveTo(int column, int row) {
+    column_ = window_.firstColumn + column - 1;
+    row_ = window_.firstRow + row - 1;
+    cursorPlaced_ = false;
+}
+
+void Console::clearMessageWindow() {
+    setWindow(ScreenArea{1, messageFirstRow_, screenColumns, screenRows});
+    clearWindow();
+}
+
+void Console::placeCursor() {
+    if (!cursorPlaced_) {
+        out_ << "\x1b[" << row_ << ';' << column_ << 'H';
+        cursorPlaced_ = true;
+    }
+}
+
+void Console::newLine() {
+    if (!terminal_) {
+        out_ << '\n';
+        lineOpen_ = false;
+        return;
+    }
+    column_ = window_.firstColumn;
+    if (row_ < window_.lastRow) {
+        ++row_;
+    } else if (window_.firstColumn == 1 && window_.lastColumn == screenColumns) {
+        placeCursor();
+        out_ << '\n';  // scrolls the window's scroll region
+    } else {
+        clearWindow();
+    }
+    cursorPlaced_ = false;
+}
+
+void Console::put(char c) {
+    if (c == '\n') {
+        newLine();
+        return;
+    }
+    if (!terminal_) {
+        out_ << c;
+        lineOpen_ = true;
+        return;
+    }
+    if (column_ > window_.lastColumn) newLine();
+    placeCursor();
+    out_ << c;
+    ++column_;
+    if (column_ > screenColumns) cursorPlaced_ = false;
+}
+
+void Console::write(std::string_view text) {
+    for (const char c : text) put(c);
+}
+
+void Console::writeLine(std::string_view text) {
+    write(text);
+    newLine();
+}
+
+std::string Console::readLine() {
+    if (terminal_) placeCursor();
+    out_.flush();
+    std::string line;
+    if (!std::getline(in_, line)) {
+        throw RunAborted("input ended while an answer was awaited; run stopped");
+    }
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    if (echoInput_) {
+        write(line);
+    }
+    if (terminal_ && !echoInput_) {
+        // The terminal has echoed the line and its line end itself.
+        column_ = window_.firstColumn;
+        if (row_ < window_.lastRow) ++row_;
+        cursorPlaced_ = false;
+    } else {
+        newLine();
+    }
+    return line;
+}
+
+void Console::flush() { out_.flush(); }
+
+ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea,
+                           bool clearFirst)
+    : console_(console), label_(std::move(label)), counterArea_(counterArea) {
+    if (clearFirst) console_.clearMessageWindow();
+    if (console_.isTerminal()) {
+        console_.write(label_);
+        console_.flush();
+    }
+}
+
+void ProgressLine::show(long long count, long long total) {
+    showText(std::to_string(count) + " of " + std::to_string(total), count == total);
+}
+
+void ProgressLine::showText(const std::string& counter, bool last) {
+    const auto now = std::chrono::steady_clock::now();
+    if (console_.isTerminal()) {
+        if (shownOnce_ && !last && now - lastShown_ < std::chrono::milliseconds(40)) return;
+        console_.setWindow(counterArea_);
+        console_.clearWindow();
+        console_.write(counter);
+        console_.flush();
+    } else {
+        if (shownOnce_ && !last && now - lastShown_ < std::chrono::milliseconds(250)) return;
+        console_.writeLine(label_ + counter);
+    }
+    shownOnce_ = true;
+    lastShown_ = now;
+}
+
+}  // namespace kelm
+

@@ -1,0 +1,187 @@
+#include "common/dialogue.h"
+
+#include <charconv>
+#include <cstdint>
+#include <optional>
+#include <cstdio>
+#include <sstream>
+
+#include "common/errors.h"
+#include "common/random.h"
+
+namespace kelm {
+
+namespace {
+
+bool fileExists(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "r");
+    if (file == nullptr) return false;
+    std::fclose(file);
+    return true;
+}
+
+bool createEmpty(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) return false;
+    return std::fclose(file) == 0;
+}
+
+// Whole numbers typed on a line, read like the suite reads numbers: blank-separated runs.
+std::optional<std::int64_t> parseWhole(const std::string& token) {
+    std::string_view text(token);
+    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
+        return std::nullopt;
+    }
+    return value;
+}
+
+}  // namespace
+
+std::string typedName(std::string line) {
+    if (line.size() > maxNameLength) line.resize(maxNameLength);
+    return line;
+}
+
+void limitStop(Console& console) { console.readLine(); }
+
+void finalStop(Console& console) {
+    console.readLine();
+    throw RunAborted("");
+}
+
+HeaderOutcome readCountsAndCheckLimits(Console& console, const ProgramVariant& variant,
+                                       DataFile& file) {
+    const auto taxa = file.reader.tryReadInteger();
+    const auto characters = taxa ? file.reader.tryReadInteger() : std::nullopt;
+    if (!taxa || !characters || *taxa <= 0 || *characters <= 0 || *taxa > INT32_MAX ||
+        *characters > INT32_MAX) {
+        console.clearMessageWindow();
+        console.writeLine("Input file Error - Numbers of taxa and characters expected");
+        return HeaderOutcome::askAgain;
+    }
+    file.taxonCount = static_cast<int>(*taxa);
+    file.characterCount = static_cast<int>(*characters);
+    if (variant.taxonLimit > 0 && file.taxonCount > variant.taxonLimit) {
+        console.clearMessageWindow();
+        console.write("Number of taxa exceed program limit of " +
+                      std::to_string(variant.taxonLimit) + " - Press Control-Break");
+        limitStop(console);
+        return HeaderOutcome::askAgain;
+    }
+    if (variant.characterLimit > 0 && file.characterCount > variant.characterLimit) {
+        console.clearMessageWindow();
+        console.write("Number of characters exceeds program limit of " +
+                      std::to_string(variant.characterLimit) + " - Press Contol-Break");
+        limitStop(console);
+        return HeaderOutcome::askAgain;
+    }
+    return HeaderOutcome::accepted;
+}
+
+void readHeaderText(DataFile& file) {
+    file.headerText = file.reader.readToLineEnd(maxHeaderTextLength);
+    file.reader.skipLine();
+}
+
+HeaderOutcome readBinaryHeader(Console& console, const ProgramVariant& variant, DataFile& file) {
+    const HeaderOutcome outcome = readCountsAndCheckLimits(console, variant, file);
+    if (outcome == HeaderOutcome::accepted) readHeaderText(file);
+    return outcome;
+}
+
+DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
+                          const HeaderReader& readHeader, bool seedsRandom) {
+    if (seedsRandom) seedRandomSource();
+    console.clearMessageWindow();
+    while (true) {
+        console.write(variant.dataPrompt);
+        DataFile file;
+        file.name = typedName(console.readLine());
+        auto reader = TextReader::open(file.name);
+        if (!reader) {
+            console.clearMessageWindow();
+            console.writeLine("File " + file.name + " does not exist, try again");
+            continue;
+        }
+        file.reader = std::move(*reader);
+        if (readHeader(console, variant, file) == HeaderOutcome::accepted) return file;
+    }
+}
+
+std::string outputFileDialogue(Console& console, const ProgramVariant& variant) {
+    console.clearMessageWindow();
+    while (true) {
+        console.write(variant.outputPrompt);
+        const std::string name = typedName(console.readLine());
+        if (fileExists(name)) {
+            console.clearMessageWindow();
+            if (!askYesNo(console, "File " + name + " already exists. Overwrite? " +
+                                       variant.overwriteEnding)) {
+                continue;
+            }
+        }
+        if (!createEmpty(name)) {
+            console.clearMessageWindow();
+            console.writeLine("File " + name + " cannot be created, try again");
+            continue;
+        }
+        return name;
+    }
+}
+
+bool askYesNo(Console& console, const std::string& question) {
+    while (true) {
+        console.write(question);
+        const std::string answer = console.readLine();
+        if (!answer.empty() && (answer[0] == 'y' || answer[0] == 'n')) return answer[0] == 'y';
+        console.clearMessageWindow();
+        console.writeLine("You must enter (y)es or (n)o - use lower case");
+    }
+}
+
+std::vector<bool> askCharacterRange(Console& console, int characterCount) {
+    std::vector<bool> selection(static_cast<std::size_t>(characterCount), true);
+    console.clearMessageWindow();
+    if (!askYesNo(console, "Select a contiguous subset of characters to test? (y/n) ")) {
+        return selection;
+    }
+    console.clearMessageWindow();
+    while (true) {
+        console.write("Enter first and last character numbers: ");
+        std::istringstream line(console.readLine());
+        std::string firstText, lastText;
+        line >> firstText >> lastText;
+        const auto first = parseWhole(firstText);
+        const auto last = parseWhole(lastText);
+        if (!first || !last || *last > characterCount || *last < *first || *first < 1) {
+            console.clearMessageWindow();
+            console.writeLine("You must enter two integers between 1 and " +
+                              std::to_string(characterCount) + " (smallest first)");
+            continue;
+        }
+        if (*first == *last) continue;
+        for (int c = 0; c < characterCount; ++c) {
+            selection[static_cast<std::size_t>(c)] = c + 1 >= *first && c + 1 <= *last;
+        }
+        return selection;
+    }
+}
+
+std::int32_t askTrials(Console& console) {
+    console.clearMessageWindow();
+    while (true) {
+        console.write("Enter number of trials (random permutations) : ");
+        std::istringstream line(console.readLine());
+        std::string text;
+        line >> text;
+        const auto trials = parseWhole(text);
+        if (trials && *trials >= 1 && *trials <= INT32_MAX) return static_cast<std::int32_t>(*trials);
+        console.clearMessageWindow();
+        console.writeLine("You must enter a positive integer");
+    }
+}
+
+}  // namespace kelm

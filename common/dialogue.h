@@ -1,0 +1,70 @@
+#pragma once
+// The shared questions of the console dialogue. Each answers a wrong reply with its fixed
+// message and asks again, with no limit on attempts; end of input throws RunAborted.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/console.h"
+#include "common/program_variant.h"
+#include "common/text_reader.h"
+
+namespace kelm {
+
+inline constexpr std::size_t maxNameLength = 40;
+inline constexpr std::size_t maxHeaderTextLength = 255;
+
+// The data file as the data-file dialogue leaves it: open, positioned after the header text.
+struct DataFile {
+    std::string name;
+    TextReader reader;
+    int taxonCount = 0;
+    int characterCount = 0;
+    std::string headerText;
+};
+
+enum class HeaderOutcome { accepted, askAgain };
+
+// Reads the header of a just opened data file (counts, limits, what else the format puts on the
+// first line) and leaves the reader at the start of the second line. askAgain returns to the
+// data-file prompt; the reader has shown its message.
+using HeaderReader = std::function<HeaderOutcome(Console&, const ProgramVariant&, DataFile&)>;
+
+// Steps 4 and 5 of the data-file dialogue: the two counts and the limit stops.
+HeaderOutcome readCountsAndCheckLimits(Console& console, const ProgramVariant& variant,
+                                       DataFile& file);
+// The header of a binary data file: counts, limits, then the rest of the line as header text.
+HeaderOutcome readBinaryHeader(Console& console, const ProgramVariant& variant, DataFile& file);
+// Step 6: the rest of the current line (at most 255 characters) as header text; moves on.
+void readHeaderText(DataFile& file);
+
+// A limit stop: the message is on the screen; waits for the user. Enter returns (the caller goes
+// back to its prompt); end of input ends the run.
+void limitStop(Console& console);
+// A stop with no prompt to return to: Enter or end of input ends the run with status 255.
+[[noreturn]] void finalStop(Console& console);
+
+// The data-file dialogue (seeds the random source first when `seedsRandom`).
+DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
+                          const HeaderReader& readHeader = readBinaryHeader,
+                          bool seedsRandom = false);
+
+// The output-file dialogue: the name of a file now existing and empty.
+std::string outputFileDialogue(Console& console, const ProgramVariant& variant);
+
+// Yes/no question: true for 'y', false for 'n'.
+bool askYesNo(Console& console, const std::string& question);
+
+// Character-range question: a selection flag per character (0-based), every character unless the
+// user narrows it to a contiguous range.
+std::vector<bool> askCharacterRange(Console& console, int characterCount);
+
+// Trials question: 1 to 2147483647.
+std::int32_t askTrials(Console& console);
+
+// A typed name, cut to its first 40 characters.
+std::string typedName(std::string line);
+
+}  // namespace kelm

@@ -1,0 +1,128 @@
+#include "common/text_reader.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "common/errors.h"
+
+namespace kelm {
+
+namespace {
+bool isBlank(char c) { return c == ' ' || c == '\t'; }
+}  // namespace
+
+TextReader::TextReader(std::string content, std::string name)
+    : text_(std::move(content)), name_(std::move(name)) {}
+
+std::optional<TextReader> TextReader::open(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream buffer;
+    buffer << in.rdbuf();
+    if (in.bad()) return std::nullopt;
+    return TextReader(buffer.str(), path);
+}
+
+bool TextReader::atLineEnd() const {
+    if (atEnd()) return true;
+    const char c = text_[pos_];
+    return c == '\n' || (c == '\r' && (pos_ + 1 >= text_.size() || text_[pos_ + 1] == '\n'));
+}
+
+char TextReader::peek() const {
+    if (atEnd()) return endOfFileChar;
+    return atLineEnd() ? '\n' : text_[pos_];
+}
+
+char TextReader::readChar() {
+    if (atEnd()) return endOfFileChar;
+    if (text_[pos_] == '\r' && pos_ + 1 < text_.size() && text_[pos_ + 1] == '\n') {
+        pos_ += 2;
+        return '\n';
+    }
+    if (text_[pos_] == '\r' && pos_ + 1 >= text_.size()) {
+        ++pos_;
+        return '\n';
+    }
+    return text_[pos_++];
+}
+
+void TextReader::skipLine() {
+    while (!atEnd() && !atLineEnd()) ++pos_;
+    if (!atEnd()) readChar();
+}
+
+std::string TextReader::readToLineEnd(std::size_t maxLength) {
+    std::string line;
+    while (!atLineEnd() && line.size() < maxLength) line.push_back(text_[pos_++]);
+    return line;
+}
+
+std::string TextReader::readLine() {
+    std::string line = readToLineEnd();
+    skipLine();
+    return line;
+}
+
+void TextReader::skipWhitespace() {
+    while (!atEnd()) {
+        const char c = text_[pos_];
+        if (isBlank(c) || c == '\n' || c == '\r') {
+            ++pos_;
+        } else {
+            break;
+        }
+    }
+}
+
+void TextReader::skipBlanks() {
+    while (!atEnd() && isBlank(text_[pos_])) ++pos_;
+}
+
+std::string_view TextReader::nextToken() {
+    skipWhitespace();
+    const std::size_t start = pos_;
+    while (!atEnd()) {
+        const char c = text_[pos_];
+        if (isBlank(c) || c == '\n' || c == '\r') break;
+        ++pos_;
+    }
+    return std::string_view(text_).substr(start, pos_ - start);
+}
+
+std::optional<std::int64_t> TextReader::tryReadInteger() {
+    std::string_view token = nextToken();
+    if (token.empty()) return 0;
+    if (token.front() == '+') token.remove_prefix(1);
+    std::int64_t value = 0;
+    const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
+    if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+    return value;
+}
+
+std::int64_t TextReader::readInteger(const char* where) {
+    const auto value = tryReadInteger();
+    if (!value) throw FatalError(invalidNumber, where);
+    return *value;
+}
+
+std::optional<double> TextReader::tryReadReal() {
+    const std::string_view token = nextToken();
+    if (token.empty()) return 0.0;
+    const std::string copy(token);
+    char* end = nullptr;
+    const double value = std::strtod(copy.c_str(), &end);
+    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    return value;
+}
+
+double TextReader::readReal(const char* where) {
+    const auto value = tryReadReal();
+    if (!value) throw FatalError(invalidNumber, where);
+    return *value;
+}
+
+}  // namespace kelm
