@@ -1,0 +1,119 @@
+#include "common/binary_compatibility.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace kelm {
+
+BinaryStateSets::BinaryStateSets(int memberCount, int characterCount)
+    : members_(memberCount), words_(stateWordCount(memberCount)), characters_(characterCount),
+      bits_(static_cast<std::size_t>(characterCount) * 2 * static_cast<std::size_t>(words_)) {}
+
+BinaryStateSets::BinaryStateSets(const BinaryMatrix& matrix)
+    : BinaryStateSets(matrix.taxonCount + (matrix.ancestorApart ? 1 : 0), matrix.characterCount) {
+    std::vector<char> states(static_cast<std::size_t>(members_));
+    for (int c = 0; c < characters_; ++c) {
+        const auto column = matrix.column(c);
+        std::copy(column.begin(), column.end(), states.begin());
+        if (matrix.ancestorApart) states.back() = matrix.ancestorState(c);
+        setCharacter(c, states);
+    }
+}
+
+void BinaryStateSets::setCharacter(int character, std::span<const char> memberStates) {
+    StateWord* zeroSet = zeros(character);
+    StateWord* oneSet = ones(character);
+    std::fill(zeroSet, zeroSet + words_, StateWord{0});
+    std::fill(oneSet, oneSet + words_, StateWord{0});
+    for (std::size_t m = 0; m < memberStates.size(); ++m) {
+        const StateWord bit = StateWord{1} << (m % stateWordBits);
+        if (memberStates[m] == stateZero) zeroSet[m / stateWordBits] |= bit;
+        if (memberStates[m] == stateOne) oneSet[m / stateWordBits] |= bit;
+    }
+}
+
+int countIncompatible(const BinaryStateSets& sets, const StateWord* zeros, const StateWord* ones,
+                      std::span<const int> against) {
+    const int words = sets.wordCount();
+    int count = 0;
+    for (const int j : against) {
+        count += setsIncompatible(zeros, ones, sets.zeros(j), sets.ones(j), words) ? 1 : 0;
+    }
+    return count;
+}
+
+StateCounts stateCounts(const BinaryMatrix& matrix, int character) {
+    StateCounts counts;
+    const auto column = matrix.column(character);
+    for (std::size_t t = static_cast<std::size_t>(matrix.firstOrdinaryTaxon()); t < column.size(); ++t) {
+        counts.ones += column[t] == stateOne ? 1 : 0;
+        counts.zeros += column[t] == stateZero ? 1 : 0;
+        counts.missing += column[t] == stateMissing ? 1 : 0;
+    }
+    if (matrix.polar && (matrix.ancestorApart || matrix.taxonCount > 0)) {
+        const char ancestor = matrix.ancestorState(character);
+        counts.ones += ancestor == stateOne ? 1 : 0;
+        counts.zeros += ancestor == stateZero ? 1 : 0;
+    }
+    return counts;
+}
+
+std::vector<bool> informativeFlags(const BinaryMatrix& matrix) {
+    std::vector<bool> flags(static_cast<std::size_t>(matrix.characterCount));
+    for (int c = 0; c < matrix.characterCount; ++c) {
+        flags[static_cast<std::size_t>(c)] = isInformative(stateCounts(matrix, c));
+    }
+    return flags;
+}
+
+std::vector<int> equivalencePass(const BinaryMatrix& matrix, const std::vector<bool>& selected) {
+    const int characters = matrix.characterCount;
+    std::vector<int> equivalentTo(static_cast<std::size_t>(characters), noEquivalent);
+    const auto rows = static_cast<std::size_t>(matrix.taxonCount);
+    const auto identical = [&](int i, int j) {
+        if (rows > 0 && std::memcmp(matrix.column(i).data(), matrix.column(j).data(), rows) != 0) {
+            return false;
+        }
+        return !matrix.ancestorApart || matrix.ancestorState(i) == matrix.ancestorState(j);
+    };
+    for (int i = 0; i + 1 < characters; ++i) {
+        if (!selected[static_cast<std::size_t>(i)]) continue;
+        for (int j = i + 1; j < characters; ++j) {
+            auto& field = equivalentTo[static_cast<std::size_t>(j)];
+            if (selected[static_cast<std::size_t>(j)] && field == noEquivalent && identical(i, j)) {
+                field = i;
+            }
+        }
+    }
+    return equivalentTo;
+}
+
+std::vector<int> incompatibilityCandidates(const BinaryMatrix& matrix,
+                                           const std::vector<bool>& informative, int character) {
+    std::vector<int> candidates;
+    const std::int64_t code = matrix.codes[static_cast<std::size_t>(character)];
+    for (int j = 0; j < matrix.characterCount; ++j) {
+        const auto at = static_cast<std::size_t>(j);
+        if (informative[at] && matrix.codes[at] != code) candidates.push_back(j);
+    }
+    return candidates;
+}
+
+int incompatibilityCount(const BinaryStateSets& sets, const BinaryMatrix& matrix,
+                         const std::vector<bool>& informative, int character) {
+    if (!informative[static_cast<std::size_t>(character)]) return 0;
+    const auto candidates = incompatibilityCandidates(matrix, informative, character);
+    return countIncompatible(sets, sets.zeros(character), sets.ones(character), candidates);
+}
+
+int minorityStateCount(const BinaryMatrix& matrix, int character) {
+    int ones = 0, zeros = 0;
+    const auto column = matrix.column(character);
+    for (std::size_t t = static_cast<std::size_t>(matrix.firstOrdinaryTaxon()); t < column.size(); ++t) {
+        ones += column[t] == stateOne ? 1 : 0;
+        zeros += column[t] == stateZero ? 1 : 0;
+    }
+    return std::min(ones, zeros);
+}
+
+}  // namespace kelm
