@@ -137,6 +137,7 @@ std::string Console::readLine() {
     out_.flush();
     std::string line;
     if (!std::getline(in_, line)) {
+        if (lineOpen_) newLine();  // the transcript keeps whole lines
         throw RunAborted("input ended while an answer was awaited; run stopped");
     }
     if (!line.empty() && line.back() == '\r') line.pop_back();
@@ -167,23 +168,33 @@ ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea count
 }
 
 void ProgressLine::show(long long count, long long total) {
-    showText(std::to_string(count) + " of " + std::to_string(total), count == total);
+    // Checked before the counter is formatted: a trial loop calls this once per trial.
+    if (!due(count == total)) return;
+    display(std::to_string(count) + " of " + std::to_string(total));
 }
 
 void ProgressLine::showText(const std::string& counter, bool last) {
-    const auto now = std::chrono::steady_clock::now();
+    if (due(last)) display(counter);
+}
+
+bool ProgressLine::due(bool last) const {
+    if (!shownOnce_ || last) return true;
+    const auto interval = console_.isTerminal() ? std::chrono::milliseconds(40)
+                                                : std::chrono::milliseconds(250);
+    return std::chrono::steady_clock::now() - lastShown_ >= interval;
+}
+
+void ProgressLine::display(const std::string& counter) {
     if (console_.isTerminal()) {
-        if (shownOnce_ && !last && now - lastShown_ < std::chrono::milliseconds(40)) return;
         console_.setWindow(counterArea_);
         console_.clearWindow();
         console_.write(counter);
         console_.flush();
     } else {
-        if (shownOnce_ && !last && now - lastShown_ < std::chrono::milliseconds(250)) return;
         console_.writeLine(label_ + counter);
     }
     shownOnce_ = true;
-    lastShown_ = now;
+    lastShown_ = std::chrono::steady_clock::now();
 }
 
 }  // namespace kelm

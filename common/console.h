@@ -90,6 +90,9 @@ public:
     void showText(const std::string& counter, bool last = false);
 
 private:
+    bool due(bool last) const;
+    void display(const std::string& counter);
+
     Console& console_;
     std::string label_;
     ScreenArea counterArea_;

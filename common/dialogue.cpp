@@ -29,7 +29,7 @@ bool createEmpty(const std::string& name) {
 // Whole numbers typed on a line, read like the suite reads numbers: blank-separated runs.
 std::optional<std::int64_t> parseWhole(const std::string& token) {
     std::string_view text(token);
-    if (!text.empty() && text.front() == '+') text.remove_prefix(1);
+    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (text.empty() || error != std::errc() || end != text.data() + text.size()) {

@@ -262,12 +262,12 @@ std::vector<const ProgramVariant*> allProgramVariants() {
 std::vector<std::string> bannerLines(const ProgramVariant& variant) {
     const std::string stars(boxWidth, '*');
     const std::string blank = boxLine("");
-    std::string title = std::string("KELM 4.0 - ") + suiteTitle;
+    std::string title = suiteTitle;
     title.resize(48, ' ');
 
     std::vector<std::string> box;
     box.push_back(stars);
-    box.push_back("* " + title + " *");
+    box.push_back("* KELM 4.0 - " + title + " *");
     box.push_back(blank);
     for (const auto& line : variant.programLines) {
         if (line.size() != boxWidth) throw std::logic_error("program line not 63 wide: " + line);

@@ -96,7 +96,7 @@ std::string_view TextReader::nextToken() {
 std::optional<std::int64_t> TextReader::tryReadInteger() {
     std::string_view token = nextToken();
     if (token.empty()) return 0;
-    if (token.front() == '+') token.remove_prefix(1);
+    if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
     if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
@@ -112,6 +112,8 @@ std::int64_t TextReader::readInteger(const char* where) {
 std::optional<double> TextReader::tryReadReal() {
     const std::string_view token = nextToken();
     if (token.empty()) return 0.0;
+    // Only decimal forms are numbers here: strtod alone would also take "nan", "inf" and hex.
+    if (token.find_first_not_of("0123456789+-.eE") != std::string_view::npos) return std::nullopt;
     const std::string copy(token);
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
