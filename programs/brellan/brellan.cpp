@@ -1,0 +1,102 @@
+#include "programs/brellan/brellan.h"
+
+#include <cstdio>
+
+#include "common/dialogue.h"
+#include "common/program_variant.h"
+#include "common/report.h"
+
+namespace kelm {
+
+namespace {
+
+void noIncompatibilityStop(Console& console, const MatrixStatistics& statistics) {
+    console.writeLine("THIS DATA SHOWS NO INCOMPATIBILITY");
+    if (statistics.expected == 0.0) console.writeLine("Further - No Characters are informative!");
+    console.writeLine(" - YOU DONT NEED KELM");
+    console.writeLine("Press Control-Break to Abort or Enter to continue anyway");
+    console.readLine();
+}
+
+[[noreturn]] void refuseConstraints(Console& console, std::int64_t count) {
+    console.clearMessageWindow();
+    console.write("Constraint list of " + std::to_string(count) +
+                  " characters exceeds program limit of " + std::to_string(maxConstraintCount) +
+                  " - Press Control-Break");
+    finalStop(console);
+}
+
+}  // namespace
+
+BrellanData readBrellanData(TextReader& reader, int taxonCount, int characterCount) {
+    BrellanData data;
+    data.matrix = readTaxonRecords(reader, taxonCount, characterCount);
+    if (findStatement(reader, "const", LastLineKeyword::counts)) {
+        data.constraintsGiven = true;
+        const std::size_t listStart = reader.position();
+        data.constraintCount = reader.tryReadInteger().value_or(0);
+        reader.seek(listStart);
+        if (data.constraintCount <= maxConstraintCount) {
+            data.matrix.constraints = readConstraints(reader, NumberChecking::unchecked);
+        }
+    }
+    reader.rewind();
+    if (findStatement(reader, "codes", LastLineKeyword::counts)) {
+        data.matrix.codes = readCodes(reader, characterCount, NumberChecking::unchecked);
+        data.matrix.codesGiven = true;
+    }
+    return data;
+}
+
+MatricesFile matricesFileContent(const BrellanData& data, const BrellanMatrices& matrices,
+                                 const std::string& headerText, const std::string& outputName) {
+    const BinaryMatrix& matrix = data.matrix;
+    MatricesFile file;
+    file.taxonCount = matrix.taxonCount;
+    file.characterCount = matrix.characterCount;
+    file.headerText = headerText;
+    file.outputName = outputName;
+    file.polar = matrix.polar;
+    file.codesGiven = matrix.codesGiven;
+    file.constraintGiven = data.constraintsGiven;
+    file.constraints = matrix.constraints;
+    file.codes = matrix.codes;
+    file.probabilities = matrices.probabilities;
+    file.compatible = matrices.compatible;
+    file.ccsrLine = matrixCcsrLine(matrices.statistics.ccsr);
+    file.deviateLine = matrixDeviateLine(matrices.statistics.normalDeviate);
+    file.minorityCounts = matrices.minorityCounts;
+    return file;
+}
+
+void runBrellan(Console& console) {
+    const ProgramVariant& variant = brellanVariant();
+    DataFile dataFile = dataFileDialogue(console, variant);
+    const std::string outputName = outputFileDialogue(console, variant);
+
+    TextWriter out(matricesFileName);
+    const BrellanData data =
+        readBrellanData(dataFile.reader, dataFile.taxonCount, dataFile.characterCount);
+    if (data.constraintCount > maxConstraintCount) {
+        // Leave no matrices file that STRUMVEL could take for a finished one.
+        out.close();
+        std::remove(matricesFileName);
+        refuseConstraints(console, data.constraintCount);
+    }
+
+    const BrellanMatrices matrices = computeMatrices(data.matrix);
+    const MatricesFile file = matricesFileContent(data, matrices, dataFile.headerText, outputName);
+    writeMatricesHead(out, file);
+    writeFlagsAndCodes(out, file);
+    writeProbabilityMatrix(out, file);
+    writeCompatibilityMatrix(out, file);
+    if (matrices.statistics.incompatiblePairs == 0) noIncompatibilityStop(console, matrices.statistics);
+    writeMatrixStatistics(out, file);
+    writeMinorityCounts(out, file);
+    out.close();
+
+    console.writeLine();
+    console.writeLine(variant.completionMessage);
+}
+
+}  // namespace kelm

@@ -1,0 +1,114 @@
+#include "programs/strumvel/ranking_report.h"
+
+#include <string>
+
+#include "common/number_format.h"
+
+namespace kelm {
+
+namespace {
+
+constexpr int coreNumbersPerLine = 16;
+
+std::string characterNumbers(const std::vector<int>& characters) {
+    std::string text;
+    for (const int c : characters) text += std::to_string(c + 1) + " ";
+    return text;
+}
+
+void writeCharacterTable(TextWriter& report, const RankingResult& result) {
+    report.line();
+    report.line("     Incompatibililty");
+    report.line("  N  Observed Expected     CCSR        Ndev");
+    report.line(std::string(47, '-'));
+    for (std::size_t i = 0; i < result.firstPass.size(); ++i) {
+        const CharacterStatistics& s = result.firstPass[i];
+        report.line(wholeNumber(static_cast<std::int64_t>(i + 1), 3) + "    " +
+                    wholeNumber(s.observed, 3) + " " + "   " + fixedPoint(s.expected, 8, 4) +
+                    "   " + fixedPoint(s.ccsr, 8, 4) + "   " + fixedPoint(s.normalDeviate, 8, 4));
+    }
+}
+
+void writeAverages(TextWriter& report, const RankingResult& result) {
+    const std::string rule(59, '-');
+    report.line();
+    report.line(rule);
+    report.line("       Averages for Informative Characters");
+    report.line(" Obs =" + fixedPoint(result.meanObserved, 8, 4) + " CCSR = " +
+                fixedPoint(result.meanCcsr, 6, 4) + "  Normal Deviate =" +
+                fixedPoint(result.meanDeviate, 8, 4));
+    report.line(rule);
+    report.line();
+    report.line("*** STRUMVEL ***");
+    report.line();
+}
+
+void writeIteration(TextWriter& report, RankingCriterion criterion,
+                    const RankingIteration& iteration) {
+    const char* label = criterion == RankingCriterion::ccsr ? " CCSR = " : " Normal deviate = ";
+    report.line(std::to_string(iteration.number) + " - Deleted Character(s): " +
+                characterNumbers(iteration.deleted) + label + fixedPoint(iteration.selected, 6, 4));
+    report.line(" Reduced Matrix Normal Deviate = " + fixedPoint(iteration.reducedDeviate, 6, 4) +
+                " CCSR = " + fixedPoint(iteration.reducedCcsr, 6, 4));
+    report.line(" Absolute Character Weight = " + std::to_string(iteration.weight));
+}
+
+void writeCoreSet(TextWriter& report, const RankingResult& result) {
+    report.line();
+    report.line("Core Set of " + std::to_string(result.coreSet.size()) + " Compatible Characters");
+    for (std::size_t k = 0; k < result.coreSet.size(); ++k) {
+        report.write(std::to_string(result.coreSet[k] + 1) + " ");
+        if ((k + 1) % coreNumbersPerLine == 0) report.write("\n");
+    }
+    report.write("\n");
+    report.line(" Average of Original CCSRs in Core Set = " +
+                fixedPoint(result.coreMeanFirstCcsr, 6, 4));
+    report.line(" Absolute Character Weight of Core Set Characters = " +
+                std::to_string(result.coreWeight));
+}
+
+}  // namespace
+
+void writeRankingHead(TextWriter& report, const MatricesFile& matrices, RankingCriterion criterion,
+                      const ReportTime& time) {
+    writeReportHead(report, "STRUMVEL - Iterative character ranking using the ", time);
+    report.line(criterion == RankingCriterion::ccsr
+                    ? "           Coefficient of Character State Randomness"
+                    : "           Normal Deviate");
+    report.line();
+    report.line("*** ANALYSIS ***");
+    report.line();
+    report.line(std::to_string(matrices.taxonCount) + " taxa " +
+                std::to_string(matrices.characterCount) + " characters ");
+    report.line(matrices.headerText);
+    beginSettings(report);
+    if (matrices.codesGiven) report.line("Interdependence of characters recognised");
+    report.line(matrices.polar ? "Characters are polar" : "Characters are non-polar");
+    if (matrices.constraintGiven) {
+        std::string line = "Constraint of " + std::to_string(matrices.constraints.size()) +
+                           " characters : ";
+        for (const std::int64_t c : matrices.constraints) line += std::to_string(c) + " ";
+        report.line(line);
+    }
+    beginResults(report);
+}
+
+void writeRankingResults(TextWriter& report, const MatricesFile& matrices,
+                         RankingCriterion criterion, const RankingResult& result) {
+    report.line(matrices.ccsrLine + " " + matrices.deviateLine);
+    report.line();
+    writeCharacterTable(report, result);
+    writeAverages(report, result);
+    for (const RankingIteration& iteration : result.iterations) {
+        writeIteration(report, criterion, iteration);
+    }
+    writeCoreSet(report, result);
+}
+
+std::string iterationConsoleLine(const RankingIteration& iteration) {
+    std::string line = "Iteration " + std::to_string(iteration.number) + " Deleting Character(s) ";
+    for (const int c : iteration.deleted) line += std::to_string(c + 1) + " ";
+    return line;
+}
+
+}  // namespace kelm
