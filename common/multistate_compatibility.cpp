@@ -1,0 +1,94 @@
+#include "common/multistate_compatibility.h"
+
+#include <algorithm>
+
+namespace kelm {
+
+namespace {
+
+constexpr std::uint32_t rowMask = 0x1Fu;
+constexpr std::uint32_t columnMask = 1u | 1u << 5 | 1u << 10 | 1u << 15 | 1u << 20;
+
+// Cells that are alone in their row or in their column.
+std::uint32_t leafCells(std::uint32_t cells) {
+    std::uint32_t leaves = 0;
+    for (int line = 0; line < symbolSlotCount; ++line) {
+        const std::uint32_t row = cells & (rowMask << (5 * line));
+        const std::uint32_t column = cells & (columnMask << line);
+        if (std::popcount(row) == 1) leaves |= row;
+        if (std::popcount(column) == 1) leaves |= column;
+    }
+    return leaves;
+}
+
+}  // namespace
+
+std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix) {
+    std::vector<StateCount> counts(static_cast<std::size_t>(matrix.characterCount));
+    for (int j = 0; j < matrix.characterCount; ++j) {
+        std::array<int, symbolSlotCount> perSlot{};
+        for (const char state : matrix.column(j)) {
+            for (int s = 0; s < symbolSlotCount; ++s) {
+                if (state == matrix.symbols.slots[static_cast<std::size_t>(s)]) ++perSlot[static_cast<std::size_t>(s)];
+            }
+        }
+        auto& count = counts[static_cast<std::size_t>(j)];
+        count.distinct = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
+        count.repeated = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 1; }));
+    }
+    return counts;
+}
+
+bool hasCycle(StatePairTable table) {
+    // A leaf edge lies on no cycle, so removing all of them at once keeps every cycle; the order
+    // of removal does not change what is left at the end.
+    std::uint32_t cells = table.cells;
+    while (std::popcount(cells) >= 4) {
+        const std::uint32_t leaves = leafCells(cells);
+        if (leaves == 0) return true;
+        cells &= ~leaves;
+    }
+    return false;
+}
+
+bool incompatibleTable(StatePairTable table, int vertexCount) {
+    const int pairs = table.pairCount();
+    if (pairs > vertexCount - 1) return true;
+    if (pairs <= 3) return false;
+    return hasCycle(table);
+}
+
+StateSets::StateSets(const SymbolMatrix& matrix) : words_(wordsFor(matrix.taxonCount)) {
+    bits_.assign(static_cast<std::size_t>(matrix.characterCount) * symbolSlotCount *
+                     static_cast<std::size_t>(words_),
+                 0);
+    for (int j = 0; j < matrix.characterCount; ++j) assign(j, matrix.column(j), matrix.symbols);
+}
+
+void StateSets::build(std::span<const char> column, const SymbolSet& symbols, std::uint64_t* out,
+                      int words) {
+    std::fill(out, out + symbolSlotCount * words, 0);
+    for (std::size_t t = 0; t < column.size(); ++t) {
+        for (int s = 0; s < symbolSlotCount; ++s) {
+            if (column[t] == symbols.slots[static_cast<std::size_t>(s)]) {
+                out[static_cast<std::size_t>(s * words) + t / 64] |= std::uint64_t{1} << (t % 64);
+            }
+        }
+    }
+}
+
+void StateSets::assign(int j, std::span<const char> column, const SymbolSet& symbols) {
+    build(column, symbols, character(j), words_);
+}
+
+void StateSets::setState(int taxon, int j, char state, const SymbolSet& symbols) {
+    std::uint64_t* sets = character(j);
+    const auto word = static_cast<std::size_t>(taxon / 64);
+    const std::uint64_t bit = std::uint64_t{1} << (taxon % 64);
+    for (int s = 0; s < symbolSlotCount; ++s) {
+        std::uint64_t& w = sets[static_cast<std::size_t>(s * words_) + word];
+        w = state == symbols.slots[static_cast<std::size_t>(s)] ? (w | bit) : (w & ~bit);
+    }
+}
+
+}  // namespace kelm

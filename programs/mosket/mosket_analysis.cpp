@@ -1,0 +1,282 @@
+#include "programs/mosket/mosket_analysis.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "common/parallel.h"
+
+namespace kelm::mosket {
+
+namespace {
+
+// Trials are drawn and counted in batches: while the workers count one batch, the next one's
+// permutations are drawn, in trial order, on one thread.
+constexpr std::size_t batchTrials = 8192;
+
+struct TestedCharacter {
+    int character = 0;
+    std::vector<int> compared;            // the characters it is counted against
+    std::vector<int> fixedTaxa;           // held taxa, then missing entries, ascending each
+    std::vector<std::uint8_t> slotMasks;  // per taxon: the slots its saved state fills
+    int trialsFolded = 0;
+};
+
+struct Batch {
+    std::vector<int> permutations;  // size * taxa
+    std::vector<int> owner;         // index into the tested characters
+    std::vector<int> incompatibilities;
+    std::size_t size = 0;
+};
+
+TestedCharacter prepareCharacter(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
+                                 bool holdMissing, int k) {
+    TestedCharacter tested;
+    tested.character = k;
+    tested.compared = comparedCharacters(matrix, counts, k);
+    for (int t = 0; t < matrix.taxonCount; ++t) {
+        if (matrix.marked[static_cast<std::size_t>(t)]) tested.fixedTaxa.push_back(t);
+    }
+    if (holdMissing) {
+        for (int t = 0; t < matrix.taxonCount; ++t) {
+            if (matrix.state(t, k) == missingState) tested.fixedTaxa.push_back(t);
+        }
+    }
+    for (const char state : matrix.column(k)) {
+        std::uint8_t mask = 0;
+        for (int s = 0; s < symbolSlotCount; ++s) {
+            if (state == matrix.symbols.slots[static_cast<std::size_t>(s)]) {
+                mask = static_cast<std::uint8_t>(mask | 1u << s);
+            }
+        }
+        tested.slotMasks.push_back(mask);
+    }
+    return tested;
+}
+
+class TrialDrawer {
+public:
+    TrialDrawer(const std::vector<TestedCharacter>& tested, std::int32_t trials, int taxa,
+                RandomSource& random)
+        : tested_(tested), trials_(trials), taxa_(static_cast<std::size_t>(taxa)),
+          random_(random), pool_(taxa_) {}
+
+    bool done() const { return next_ == tested_.size(); }
+
+    void fill(Batch& batch) {
+        batch.permutations.resize(batchTrials * taxa_);
+        batch.owner.resize(batchTrials);
+        batch.incompatibilities.resize(batchTrials);
+        batch.size = 0;
+        while (batch.size < batchTrials && !done()) {
+            std::span<int> perm(&batch.permutations[batch.size * taxa_], taxa_);
+            drawPermutation(random_, perm, pool_);
+            for (const int t : tested_[next_].fixedTaxa) fixPoint(perm, t);
+            batch.owner[batch.size++] = static_cast<int>(next_);
+            if (++trial_ == trials_) {
+                trial_ = 0;
+                ++next_;
+            }
+        }
+    }
+
+private:
+    const std::vector<TestedCharacter>& tested_;
+    std::int32_t trials_;
+    std::size_t taxa_;
+    RandomSource& random_;
+    std::vector<int> pool_;
+    std::size_t next_ = 0;
+    std::int32_t trial_ = 0;
+};
+
+// The permuted character's sets: taxon t takes the saved state of taxon perm[t].
+void buildPermutedSets(const TestedCharacter& tested, const int* perm, int taxa, int words,
+                       std::uint64_t* out) {
+    std::fill(out, out + symbolSlotCount * words, 0);
+    for (int t = 0; t < taxa; ++t) {
+        const unsigned mask = tested.slotMasks[static_cast<std::size_t>(perm[t])];
+        const std::uint64_t bit = std::uint64_t{1} << (t % 64);
+        for (int s = 0; s < symbolSlotCount; ++s) {
+            if ((mask >> s) & 1u) out[s * words + t / 64] |= bit;
+        }
+    }
+}
+
+void foldTrial(CharacterResult& result, int incompatibilities) {
+    result.sum += incompatibilities;
+    if (incompatibilities < result.minimum) {
+        result.minimum = incompatibilities;
+        result.minimumFrequency = 0;
+    }
+    if (incompatibilities == result.minimum) ++result.minimumFrequency;
+    if (incompatibilities <= result.observed) ++result.extremeCount;
+}
+
+}  // namespace
+
+double CharacterResult::probability(std::int32_t trials) const {
+    return kind == CharacterKind::tested ? tailProbability(extremeCount, trials) : 0.0;
+}
+
+double CharacterResult::expected(std::int32_t trials) const {
+    return static_cast<double>(sum) / static_cast<double>(trials);
+}
+
+double CharacterResult::minimumProbability(std::int32_t trials) const {
+    return tailProbability(minimumFrequency, trials);
+}
+
+std::vector<int> findEquivalentCharacters(const SymbolMatrix& matrix,
+                                          const std::vector<StateCount>& counts,
+                                          const std::vector<bool>& selected) {
+    const int c = matrix.characterCount;
+    std::vector<int> equivalentTo(static_cast<std::size_t>(c), -1);
+    const auto candidate = [&](int j) {
+        const auto at = static_cast<std::size_t>(j);
+        return selected[at] && isInformative(counts[at]) && equivalentTo[at] < 0;
+    };
+    for (int i = 0; i + 1 < c; ++i) {
+        if (!candidate(i)) continue;
+        const auto reference = matrix.column(i);
+        for (int j = i + 1; j < c; ++j) {
+            if (!candidate(j)) continue;
+            const auto other = matrix.column(j);
+            if (std::equal(reference.begin(), reference.end(), other.begin())) {
+                equivalentTo[static_cast<std::size_t>(j)] = i;
+            }
+        }
+    }
+    return equivalentTo;
+}
+
+std::vector<int> comparedCharacters(const SymbolMatrix& matrix,
+                                    const std::vector<StateCount>& counts, int k) {
+    std::vector<int> compared;
+    const auto code = matrix.codes[static_cast<std::size_t>(k)];
+    for (int j = 0; j < matrix.characterCount; ++j) {
+        if (j != k && isInformative(counts[static_cast<std::size_t>(j)]) &&
+            matrix.codes[static_cast<std::size_t>(j)] != code) {
+            compared.push_back(j);
+        }
+    }
+    return compared;
+}
+
+int countIncompatibilities(const StateSets& sets, const std::vector<StateCount>& counts,
+                           std::span<const int> compared, int distinctK,
+                           const std::uint64_t* setsK) {
+    int incompatible = 0;
+    for (const int j : compared) {
+        incompatible += multistateIncompatible(setsK, sets.character(j), sets.words(),
+                                               distinctK + counts[static_cast<std::size_t>(j)].distinct);
+    }
+    return incompatible;
+}
+
+std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
+                                               const std::vector<StateCount>& counts,
+                                               const Settings& settings, RandomSource& random,
+                                               const std::function<void(int)>& onCharacter) {
+    const int c = matrix.characterCount;
+    const int taxa = matrix.taxonCount;
+    const StateSets sets(matrix);
+    const int words = sets.words();
+    std::vector<CharacterResult> results(static_cast<std::size_t>(c));
+    const std::vector<int> equivalentTo = findEquivalentCharacters(matrix, counts, settings.selected);
+
+    std::vector<TestedCharacter> tested;
+    for (int k = 0; k < c; ++k) {
+        auto& result = results[static_cast<std::size_t>(k)];
+        if (!settings.selected[static_cast<std::size_t>(k)]) continue;
+        if (!isInformative(counts[static_cast<std::size_t>(k)])) {
+            result.kind = CharacterKind::uninformative;
+        } else if (equivalentTo[static_cast<std::size_t>(k)] >= 0) {
+            result.kind = CharacterKind::equivalent;
+            result.equivalentTo = equivalentTo[static_cast<std::size_t>(k)];
+        } else {
+            result.kind = CharacterKind::tested;
+            result.extremeCount = 1;
+            result.minimum = c;
+            tested.push_back(prepareCharacter(matrix, counts, settings.holdMissing, k));
+        }
+    }
+
+    parallelFor(tested.size(), [&](std::size_t i, unsigned) {
+        const int k = tested[i].character;
+        results[static_cast<std::size_t>(k)].observed =
+            countIncompatibilities(sets, counts, tested[i].compared,
+                                   counts[static_cast<std::size_t>(k)].distinct, sets.character(k));
+    });
+
+    int progressed = 0;
+    const auto progressUpTo = [&](int last) {
+        for (; progressed <= last && progressed < c; ++progressed) {
+            if (settings.selected[static_cast<std::size_t>(progressed)] && onCharacter) {
+                onCharacter(progressed);
+            }
+        }
+    };
+
+    std::vector<std::vector<std::uint64_t>> scratch(
+        workerThreadCount(), std::vector<std::uint64_t>(static_cast<std::size_t>(symbolSlotCount * words)));
+    const bool overlapDrawing = workerThreadCount() > 1;
+    TrialDrawer drawer(tested, settings.trials, taxa, random);
+    Batch current, next;
+    drawer.fill(current);
+    while (current.size > 0) {
+        progressUpTo(tested[static_cast<std::size_t>(current.owner[current.size - 1])].character);
+        next.size = 0;
+        std::thread drawing;
+        if (overlapDrawing && !drawer.done()) drawing = std::thread([&] { drawer.fill(next); });
+
+        parallelFor(current.size, [&](std::size_t i, unsigned worker) {
+            const TestedCharacter& character = tested[static_cast<std::size_t>(current.owner[i])];
+            std::uint64_t* permuted = scratch[worker].data();
+            buildPermutedSets(character, &current.permutations[i * static_cast<std::size_t>(taxa)],
+                              taxa, words, permuted);
+            current.incompatibilities[i] = countIncompatibilities(
+                sets, counts, character.compared,
+                counts[static_cast<std::size_t>(character.character)].distinct, permuted);
+        });
+
+        if (drawing.joinable()) {
+            drawing.join();
+        } else if (!drawer.done()) {
+            drawer.fill(next);
+        }
+        for (std::size_t i = 0; i < current.size; ++i) {
+            auto& character = tested[static_cast<std::size_t>(current.owner[i])];
+            auto& result = results[static_cast<std::size_t>(character.character)];
+            foldTrial(result, current.incompatibilities[i]);
+            if (++character.trialsFolded == settings.trials && result.minimum == result.observed) {
+                ++result.minimumFrequency;  // the data themselves reach the minimum
+            }
+        }
+        std::swap(current, next);
+    }
+    progressUpTo(c - 1);
+    return results;
+}
+
+bool isReported(const CharacterResult& result, std::int32_t trials, double reportThreshold) {
+    return result.kind != CharacterKind::notSelected &&
+           result.probability(trials) >= reportThreshold;
+}
+
+std::vector<bool> passingCharacters(const std::vector<CharacterResult>& results,
+                                    std::int32_t trials, double reportThreshold,
+                                    double passThreshold) {
+    std::vector<bool> passes(results.size(), false);
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        const auto& result = results[k];
+        if (!isReported(result, trials, reportThreshold)) continue;
+        if (result.kind == CharacterKind::tested) {
+            passes[k] = result.probability(trials) <= passThreshold;
+        } else if (result.kind == CharacterKind::equivalent) {
+            passes[k] = passes[static_cast<std::size_t>(result.equivalentTo)];
+        }
+    }
+    return passes;
+}
+
+}  // namespace kelm::mosket

@@ -1,0 +1,90 @@
+#include "programs/mosket/mosket_report.h"
+
+#include <algorithm>
+
+#include "common/dialogue.h"
+#include "common/number_format.h"
+
+namespace kelm::mosket {
+
+void writeReportHead(TextWriter& report, const SymbolMatrix& matrix,
+                     const ReportSettings& settings) {
+    kelm::writeReportHead(report, reportTitle);
+    writeAnalysisSection(report, settings.dataName, matrix.taxonCount, matrix.characterCount,
+                         matrix.headerText);
+    beginSettings(report);
+    report.line(approximationLine(settings.trials));
+    if (matrix.defaultSymbolsUsed) report.line(defaultSymbolsLine);
+    report.line(matrix.codesGiven ? codesGivenLine : independentLine);
+    if (matrix.anyMarked) {
+        std::string held = "Taxa held constant:";
+        for (int t = 0; t < matrix.taxonCount; ++t) {
+            if (!matrix.marked[static_cast<std::size_t>(t)]) continue;
+            held += ' ';
+            held += std::to_string(t + 1);
+        }
+        report.line(held);
+    }
+    if (settings.missingHeld) report.line(missingHeldLine);
+    report.line("Le Quesne probabilities => " + fixedPoint(settings.reportThreshold, 5, 4));
+    beginResults(report);
+    report.line();
+    report.line("       Incompatibilities   Le Quesne        Minimum");
+    report.line("  N     Obs    Expected   Probability   Probability/Obs");
+    report.line(closingRule);
+}
+
+std::string characterRow(int k, const CharacterResult& result, const ReportSettings& settings) {
+    std::string row = wholeNumber(k + 1, 4) + " :";
+    switch (result.kind) {
+    case CharacterKind::uninformative:
+        return row + "  --------------- Uninformative ----------------";
+    case CharacterKind::equivalent:
+        return row + "  Equivalent to Character " + std::to_string(result.equivalentTo + 1);
+    default:
+        break;
+    }
+    const int d = settings.decimals;
+    return row + wholeNumber(result.observed, 4) + "    " +
+           fixedPoint(result.expected(settings.trials), 8, 2) + "   " +
+           fixedPoint(result.probability(settings.trials), 8, d) + "      " +
+           fixedPoint(result.minimumProbability(settings.trials), 8, d) + "    " +
+           wholeNumber(result.minimum, 3);
+}
+
+void writeCharacterRows(TextWriter& report, const std::vector<CharacterResult>& results,
+                        const ReportSettings& settings) {
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (isReported(results[k], settings.trials, settings.reportThreshold)) {
+            report.line(characterRow(static_cast<int>(k), results[k], settings));
+        }
+    }
+}
+
+void writeNewDataSet(TextWriter& out, TextReader& data, const SymbolMatrix& matrix,
+                     const std::vector<bool>& passes) {
+    data.rewind();
+    data.tryReadInteger();
+    data.tryReadInteger();
+    const std::string rest = data.readToLineEnd(maxHeaderTextLength);
+    data.skipLine();
+    const auto passing = std::count(passes.begin(), passes.end(), true);
+    out.line(std::to_string(matrix.taxonCount) + " " + std::to_string(passing) + " " + rest);
+
+    std::string row, blanks;
+    for (int t = 0; t < matrix.taxonCount; ++t) {
+        const TaxonName name = readTaxonName(data);
+        row = name.text;
+        row.push_back(name.terminator != 0 ? name.terminator : ' ');
+        for (int k = 0; k < matrix.characterCount; ++k) {
+            blanks.clear();
+            readStateCharacter(data, &blanks);
+            row.append(blanks.size(), ' ');
+            if (passes[static_cast<std::size_t>(k)]) row.push_back(matrix.state(t, k));
+        }
+        // Rows are separated by single line ends; none follows the last.
+        out.write(t == 0 ? row : "\n" + row);
+    }
+}
+
+}  // namespace kelm::mosket

@@ -1,0 +1,41 @@
+#pragma once
+// MOSKET's report lines and its new data set.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "common/report.h"
+#include "common/symbol_matrix.h"
+#include "common/text_reader.h"
+#include "programs/mosket/mosket_analysis.h"
+
+namespace kelm::mosket {
+
+inline constexpr const char* reportTitle = "MOSKET   - Le Quesne Probability randomisation test";
+
+struct ReportSettings {
+    std::string dataName;
+    std::int32_t trials = 1;
+    int decimals = 1;  // of the probabilities
+    bool missingHeld = false;
+    double reportThreshold = 0.0;
+};
+
+// From the analysis section to the table head, the date line and title before it.
+void writeReportHead(TextWriter& report, const SymbolMatrix& matrix,
+                     const ReportSettings& settings);
+
+// The row of character k (0-based), without its line end.
+std::string characterRow(int k, const CharacterResult& result, const ReportSettings& settings);
+
+// The rows of the reported characters.
+void writeCharacterRows(TextWriter& report, const std::vector<CharacterResult>& results,
+                        const ReportSettings& settings);
+
+// The data file copied with the passing characters' states only: the header line with the
+// new character count, then each taxon's name and states on one line.
+void writeNewDataSet(TextWriter& out, TextReader& data, const SymbolMatrix& matrix,
+                     const std::vector<bool>& passes);
+
+}  // namespace kelm::mosket
