@@ -1,0 +1,66 @@
+#pragma once
+// Le Quesne probabilities of binary characters, exact and approximate.
+//
+// For a character c with `ones` and `zeros` known states among the taxa, every arrangement of
+// those states over the known positions is scored by x, the number of characters of another
+// code that it is incompatible with. When the number of distinct arrangements R = C(ones +
+// zeros, ones) is at most the trial count T, all R are enumerated (exact); otherwise T random
+// permutations are drawn (approximate), the data as observed counting as one more. The Le Quesne
+// probability is the share of arrangements with x not above the observed count.
+//
+// Entries other than "0" and "1" ("?" and foreign symbols) stay at their taxa in both modes.
+
+#include <cstdint>
+#include <vector>
+
+#include "common/binary_compatibility.h"
+#include "common/binary_matrix.h"
+#include "common/random.h"
+
+namespace kelm::tarven {
+
+__extension__ typedef unsigned __int128 Count128;
+
+// C(n, k) exactly, n <= 128.
+Count128 binomial(int n, int k);
+
+// Exact enumeration when R <= T, compared exactly.
+inline bool useExactMode(Count128 arrangements, std::int64_t trials) {
+    return arrangements <= static_cast<Count128>(trials);
+}
+
+struct LeQuesneResult {
+    int observed = 0;          // O
+    bool exact = false;
+    double expected = 0;       // mean incompatibilities over the arrangements evaluated
+    double probability = 0;    // Le Quesne probability: tail / denominator
+    double minimumProbability = 0;
+    int minimum = 0;
+    std::int64_t denominator = 0;  // R (exact) or T + 1 (approximate)
+    int decimals = 1;
+};
+
+// The matrix prepared for TARVEN (ancestor apart, letters converted) and what every character's
+// computation shares: the state sets and the informative flags.
+class LeQuesneData {
+public:
+    explicit LeQuesneData(const BinaryMatrix& matrix);
+
+    const BinaryMatrix& matrix() const { return matrix_; }
+    const BinaryStateSets& sets() const { return sets_; }
+    const std::vector<bool>& informative() const { return informative_; }
+
+    int observedCount(int character) const;
+
+private:
+    const BinaryMatrix& matrix_;
+    BinaryStateSets sets_;
+    std::vector<bool> informative_;
+};
+
+// The Le Quesne results of one informative character. Approximate mode makes exactly one
+// drawPermutation(taxa) per trial from `random`; the trials are scored on all cores.
+LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
+                        RandomSource& random);
+
+}  // namespace kelm::tarven

@@ -1,0 +1,56 @@
+#include "programs/tarven/tarven_run.h"
+
+#include <optional>
+
+#include "common/dialogue.h"
+#include "common/program_variant.h"
+#include "common/random.h"
+#include "common/report.h"
+#include "programs/tarven/tarven_analysis.h"
+#include "programs/tarven/tarven_report.h"
+
+namespace kelm::tarven {
+
+namespace {
+
+// A file that ends inside the matrix cannot be analysed: the states it lacks would be
+// end-of-file characters.
+void stopOnTruncatedRecord(Console& console, const BinaryMatrix& matrix) {
+    if (matrix.truncatedRecord == 0) return;
+    console.clearMessageWindow();
+    console.write("Data file ends inside the record of taxon " +
+                  std::to_string(matrix.truncatedRecord) + " - Press Control-Break");
+    finalStop(console);
+}
+
+}  // namespace
+
+void runTarven(Console& console) {
+    const ProgramVariant& variant = tarvenVariant();
+    DataFile file = dataFileDialogue(console, variant, readBinaryHeader, true);
+    const std::string outputName = outputFileDialogue(console, variant);
+    std::vector<bool> selection = askCharacterRange(console, file.characterCount);
+    const std::int32_t trials = askTrials(console);
+
+    const BinaryMatrix matrix =
+        readTarvenMatrix(file.reader, file.taxonCount, file.characterCount);
+    stopOnTruncatedRecord(console, matrix);
+    const TarvenAnalysis analysis(matrix, std::move(selection));
+
+    TextWriter report(outputName);
+    writeTarvenHead(report, {file.name, matrix.taxonCount, matrix.characterCount,
+                             file.headerText, trials, matrix.polar, matrix.codesGiven});
+    std::optional<ProgressLine> progress;
+    const int row = console.messageWindowRow();
+    for (int c = 0; c < matrix.characterCount; ++c) {
+        if (!analysis.selected(c)) continue;
+        if (analysis.kindOf(c) == LineKind::analysed) {
+            if (!progress) progress.emplace(console, "Analysing character ", ScreenArea{21, row, 80, row});
+            progress->show(c + 1, matrix.characterCount);
+        }
+        report.line(resultLine(analysis.computeLine(c, trials, randomSource())));
+    }
+    closeReport(console, report, true, variant.completionMessage);
+}
+
+}  // namespace kelm::tarven
