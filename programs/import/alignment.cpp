@@ -1,0 +1,96 @@
+#include "programs/import/alignment.h"
+
+#include <algorithm>
+#include <charconv>
+#include <set>
+
+namespace kelm::import {
+
+Alignment selectCharacters(const Alignment& alignment, const std::vector<int>& sourceNumbers) {
+    const std::set<int> wanted(sourceNumbers.begin(), sourceNumbers.end());
+    Alignment subset = alignment;
+    subset.sourceNumbers.clear();
+    subset.characterKinds.clear();
+    for (auto& row : subset.rows) row.clear();
+    for (int c = 0; c < alignment.characterCount(); ++c) {
+        if (!wanted.count(alignment.sourceNumbers[c])) continue;
+        subset.sourceNumbers.push_back(alignment.sourceNumbers[c]);
+        if (!alignment.characterKinds.empty())
+            subset.characterKinds.push_back(alignment.characterKinds[c]);
+        for (std::size_t t = 0; t < alignment.rows.size(); ++t)
+            subset.rows[t].push_back(alignment.rows[t][c]);
+    }
+    if (subset.sourceNumbers.size() != wanted.size())
+        throw ImportError("the character list names characters that the matrix does not have "
+                          "(it has " + std::to_string(alignment.characterCount()) + ")");
+    const auto& kinds = subset.characterKinds;
+    if (!kinds.empty() && std::all_of(kinds.begin(), kinds.end(),
+                                      [&](DataKind k) { return k == kinds.front(); })) {
+        subset.kind = kinds.front();
+        subset.characterKinds.clear();
+    }
+    return subset;
+}
+
+namespace {
+
+int parseNumber(std::string_view text, const std::string& spec) {
+    int value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || end != text.data() + text.size() || value < 1)
+        throw ImportError("'" + spec + "' is neither a character set of the file nor a list "
+                          "of character numbers such as 1-10,15");
+    return value;
+}
+
+bool looksNumeric(const std::string& spec) {
+    return !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+        return (c >= '0' && c <= '9') || c == '-' || c == ',';
+    });
+}
+
+}  // namespace
+
+std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& spec) {
+    if (const auto set = alignment.characterSets.find(spec); set != alignment.characterSets.end())
+        return set->second;
+    if (!looksNumeric(spec))
+        throw ImportError("the file has no character set named '" + spec + "'");
+    std::vector<int> numbers;
+    std::string_view rest = spec;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        const auto dash = item.find('-');
+        const int first = parseNumber(item.substr(0, dash), spec);
+        const int last = dash == std::string_view::npos ? first
+                                                        : parseNumber(item.substr(dash + 1), spec);
+        if (last < first) throw ImportError("'" + spec + "': a range must be written smallest first");
+        for (int n = first; n <= last; ++n) numbers.push_back(n);
+    }
+    return numbers;
+}
+
+std::string dataFileName(const std::string& name) {
+    std::string cleaned = name.empty() ? std::string("_") : name;
+    for (char& c : cleaned)
+        if (c == ' ' || c == '\t' || c == '*' || c == '\r' || c == '\n') c = '_';
+    for (const char* keyword : {"codes", "const", "parts"})
+        if (cleaned.rfind(keyword, 0) == 0) return "_" + cleaned;
+    return cleaned;
+}
+
+bool renamed(const std::string& name, const std::string& written) {
+    std::string underscored = name;
+    std::replace(underscored.begin(), underscored.end(), ' ', '_');
+    return underscored != written;
+}
+
+void requireOneKind(const Alignment& alignment) {
+    if (!alignment.characterKinds.empty())
+        throw ImportError("the matrix mixes sequence and discrete characters: choose characters "
+                          "of one kind with --characters");
+}
+
+}  // namespace kelm::import

@@ -1,0 +1,81 @@
+#pragma once
+// The matrix and tree that the importer converts, as read from a NEXUS, PHYLIP, FASTA or Newick
+// file. The converters take these in memory and return the text of a suite file.
+
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace kelm::import {
+
+// A matrix or tree that cannot be represented in the requested file, or input that cannot be
+// read. The message is shown to the user as it stands.
+struct ImportError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+enum class DataKind { dna, rna, standard, protein };
+
+// Cells hold one character: a state symbol, gapCell or missingCell. An ambiguous nucleotide is
+// held as its IUPAC letter (R, Y, N, ...); a polymorphic or uncertain standard cell as missing.
+inline constexpr char gapCell = '-';
+inline constexpr char missingCell = '?';
+
+struct Alignment {
+    DataKind kind = DataKind::dna;
+    std::string stateSymbols;                // standard data: the states in their order
+    std::vector<std::string> taxa;           // names as the file gives them
+    std::vector<std::string> rows;           // one per taxon, one cell per character
+    std::vector<int> sourceNumbers;          // per character: its number in the input (1-based)
+    std::vector<DataKind> characterKinds;    // per character, only when the kinds differ
+    std::map<std::string, std::vector<int>> characterSets;  // name -> source numbers
+    std::map<std::string, std::vector<std::vector<int>>> characterPartitions;  // groups in order
+    std::string sourceName;                  // the input file's name
+
+    int taxonCount() const { return static_cast<int>(taxa.size()); }
+    int characterCount() const { return static_cast<int>(sourceNumbers.size()); }
+};
+
+// Character groups to be written as trailing statements, each a list of source numbers.
+struct CharacterGroups {
+    std::vector<std::vector<int>> complexes;  // a `codes` statement: one code per complex
+    std::vector<std::vector<int>> parts;      // a `parts` statement: partition k + 1 = parts[k]
+    bool codonParts = false;                  // partitions 1, 2, 3 by codon position
+};
+
+// A tree as its leaves and, for every internal node below the root, the leaves under it.
+struct Tree {
+    std::string name;
+    std::vector<std::string> leaves;
+    std::vector<std::vector<int>> clades;     // indices into leaves
+};
+
+// What a conversion produced: the file's text and notes for the user (characters left out,
+// names changed, states recoded).
+struct Conversion {
+    std::string text;
+    std::vector<std::string> notes;
+};
+
+// The characters of `alignment` whose source numbers are listed, in the alignment's order.
+// A selection of characters of one kind from a mixed matrix becomes a matrix of that kind.
+Alignment selectCharacters(const Alignment& alignment, const std::vector<int>& sourceNumbers);
+
+// Parses "1-166", "3,7,9-12" or the name of a character set (or partition group) of the
+// alignment into source numbers; throws ImportError for anything else.
+std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& spec);
+
+// A taxon name as a data file can hold it: blanks and tabs become '_', a '*' (which marks a
+// taxon in the suite's files) becomes '_', and a name that would be read as a statement keyword
+// gets a leading '_'.
+std::string dataFileName(const std::string& name);
+
+// Whether dataFileName changed more than blanks into '_' (which only undoes how NEXUS files
+// write names with blanks), so that the user should be told.
+bool renamed(const std::string& name, const std::string& written);
+
+// Refuses a matrix whose characters are of different kinds.
+void requireOneKind(const Alignment& alignment);
+
+}  // namespace kelm::import

@@ -1,0 +1,152 @@
+#include "programs/import/binary_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "programs/import/data_file_text.h"
+
+namespace kelm::import {
+
+namespace {
+
+const std::vector<std::string> binaryPrograms = {"tarven", "brellan", "golven", "tusko"};
+
+bool ancestorRow(const std::string& program) { return program == "tarven" || program == "brellan"; }
+
+char purinePyrimidineState(char cell) {
+    switch (std::toupper(static_cast<unsigned char>(cell))) {
+        case 'A': case 'G': case 'R': return '0';
+        case 'C': case 'T': case 'U': case 'Y': return '1';
+        default: return missingCell;
+    }
+}
+
+// Columns of 0, 1 and '?', one string per character, with the source numbers kept.
+struct Columns {
+    std::vector<std::string> states;
+    std::vector<int> sourceNumbers;
+};
+
+Columns nucleotideColumns(const Alignment& a) {
+    Columns columns;
+    for (int c = 0; c < a.characterCount(); ++c) {
+        std::string column;
+        for (const auto& row : a.rows) column += purinePyrimidineState(row[c]);
+        columns.states.push_back(column);
+        columns.sourceNumbers.push_back(a.sourceNumbers[c]);
+    }
+    return columns;
+}
+
+Columns standardColumns(const Alignment& a, std::vector<std::string>& notes) {
+    Columns columns;
+    std::string leftOut, recoded;
+    for (int c = 0; c < a.characterCount(); ++c) {
+        std::string states;
+        for (const auto& row : a.rows)
+            if (row[c] != gapCell && row[c] != missingCell && states.find(row[c]) == std::string::npos)
+                states += row[c];
+        const std::string number = std::to_string(a.sourceNumbers[c]);
+        if (states.size() > 2) {
+            leftOut += " " + number;
+            continue;
+        }
+        std::sort(states.begin(), states.end(), [&](char x, char y) {
+            return std::pair(a.stateSymbols.find(x), x) < std::pair(a.stateSymbols.find(y), y);
+        });
+        if (!states.empty() && states != "0" && states != "1" && states != "01") recoded += " " + number;
+        std::string column;
+        for (const auto& row : a.rows) {
+            const auto s = states.find(row[c]);
+            column += row[c] == gapCell || row[c] == missingCell ? missingCell
+                      : s == 0 && states != "1"                  ? '0'
+                                                                 : '1';
+        }
+        columns.states.push_back(column);
+        columns.sourceNumbers.push_back(a.sourceNumbers[c]);
+    }
+    if (!leftOut.empty())
+        notes.push_back("characters with more than two states, left out:" + leftOut);
+    if (!recoded.empty())
+        notes.push_back("characters whose two states are written as 0 and 1:" + recoded);
+    return columns;
+}
+
+int findTaxon(const Alignment& a, const std::string& name) {
+    for (int t = 0; t < a.taxonCount(); ++t)
+        if (a.taxa[t] == name || dataFileName(a.taxa[t]) == name) return t;
+    throw ImportError("the matrix has no taxon named '" + name + "'");
+}
+
+// Turns every character whose outgroup state is 1, so that the outgroup holds 0 throughout.
+void orientToOutgroup(Columns& columns, int outgroup) {
+    for (auto& column : columns.states)
+        if (column[outgroup] == '1')
+            for (char& s : column) s = s == '0' ? '1' : s == '1' ? '0' : s;
+}
+
+}  // namespace
+
+Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& options) {
+    const ProgramVariant& program = targetProgram(options.program, binaryPrograms);
+    requireOneKind(alignment);
+    Conversion result;
+    Columns columns;
+    switch (alignment.kind) {
+        case DataKind::dna:
+        case DataKind::rna:
+            if (!options.purinePyrimidine)
+                throw ImportError("nucleotide data: a binary data file can hold them only as "
+                                  "purines (0) and pyrimidines (1); ask for --purine-pyrimidine");
+            columns = nucleotideColumns(alignment);
+            break;
+        case DataKind::standard: columns = standardColumns(alignment, result.notes); break;
+        case DataKind::protein:
+            throw ImportError("amino acid data cannot be written as binary characters");
+    }
+    if (columns.states.empty()) throw ImportError("no two-state character to write");
+    checkLimits(program, alignment.taxonCount(), static_cast<int>(columns.states.size()));
+
+    std::vector<int> order(alignment.taxonCount());
+    for (int t = 0; t < alignment.taxonCount(); ++t) order[t] = t;
+    const int outgroup = options.outgroup.empty() ? -1 : findTaxon(alignment, options.outgroup);
+    if (outgroup >= 0 && ancestorRow(options.program)) {
+        order.erase(order.begin() + outgroup);
+        order.insert(order.begin(), outgroup);
+    } else if (outgroup >= 0) {
+        orientToOutgroup(columns, outgroup);
+    }
+
+    std::vector<std::string> names, rows;
+    for (int t : order) {
+        names.push_back(dataFileName(alignment.taxa[t]));
+        if (renamed(alignment.taxa[t], names.back()))
+            result.notes.push_back("taxon '" + alignment.taxa[t] + "' is written as " + names.back());
+        std::string row;
+        for (const auto& column : columns.states) row += column[t];
+        rows.push_back(row);
+    }
+    if (outgroup >= 0 && ancestorRow(options.program)) names.front() += '*';
+
+    const std::string labels = partitionLabels(columns.sourceNumbers, options.groups);
+    if (!labels.empty() && (options.program != "golven" || labels.find_first_not_of("12") !=
+                                                              std::string::npos))
+        throw ImportError("of the binary programs only golven reads a parts statement, with two "
+                          "partitions that every character belongs to");
+    result.text = std::to_string(alignment.taxonCount()) + " " +
+                  std::to_string(columns.states.size()) + headerText(options.title) + "\n";
+    result.text += taxonRows(names, rows);
+    result.text += trailingStatements(complexCodes(columns.sourceNumbers, options.groups.complexes),
+                                      labels);
+    if (columns.states.size() != static_cast<std::size_t>(alignment.characterCount())) {
+        std::string numbers;
+        for (int n : columns.sourceNumbers) {
+            numbers += ' ';
+            numbers += std::to_string(n);
+        }
+        result.notes.push_back("the characters written, by their numbers in the input:" + numbers);
+    }
+    return result;
+}
+
+}  // namespace kelm::import

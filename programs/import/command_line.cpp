@@ -1,0 +1,255 @@
+#include "programs/import/command_line.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <sstream>
+#include <unistd.h>
+
+#include "programs/import/binary_file.h"
+#include "programs/import/ncl_input.h"
+#include "programs/import/split_file.h"
+#include "programs/import/symbol_file.h"
+
+namespace kelm::import {
+
+namespace {
+
+struct UsageError : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+struct Arguments {
+    std::string command;
+    std::vector<std::string> files;
+    std::map<std::string, std::vector<std::string>> values;  // option -> values in order
+    std::map<std::string, bool> flags;
+
+    std::string value(const std::string& option, const std::string& fallback = {}) const {
+        const auto v = values.find(option);
+        return v == values.end() ? fallback : v->second.back();
+    }
+    std::vector<std::string> all(const std::string& option) const {
+        const auto v = values.find(option);
+        return v == values.end() ? std::vector<std::string>{} : v->second;
+    }
+    bool flag(const std::string& option) const { return flags.count(option) > 0; }
+};
+
+const std::vector<std::string> valueOptions = {"--format", "--type",    "--characters",
+                                               "--title",  "--for",     "--complex",
+                                               "--part",   "--outgroup", "--tree"};
+const std::vector<std::string> flagOptions = {"--gaps-missing", "--codon-parts",
+                                              "--purine-pyrimidine"};
+
+bool listed(const std::vector<std::string>& list, const std::string& item) {
+    return std::find(list.begin(), list.end(), item) != list.end();
+}
+
+Arguments parseArguments(const std::vector<std::string>& arguments) {
+    Arguments parsed;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& a = arguments[i];
+        if (listed(valueOptions, a)) {
+            if (i + 1 == arguments.size()) throw UsageError(a + " needs a value");
+            parsed.values[a].push_back(arguments[++i]);
+        } else if (listed(flagOptions, a)) {
+            parsed.flags[a] = true;
+        } else if (a.rfind("--", 0) == 0) {
+            throw UsageError("unknown option " + a);
+        } else if (parsed.command.empty()) {
+            parsed.command = a;
+        } else {
+            parsed.files.push_back(a);
+        }
+    }
+    const std::size_t wanted = parsed.command == "splits" ? 3 : 2;
+    if (parsed.command != "symbols" && parsed.command != "binary" && parsed.command != "splits")
+        throw UsageError(parsed.command.empty() ? "no command given"
+                                                : "unknown command " + parsed.command);
+    if (parsed.files.size() != wanted)
+        throw UsageError(parsed.command + " takes " + std::to_string(wanted) + " file names");
+    return parsed;
+}
+
+std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw ImportError("cannot open " + path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string baseName(const std::string& path) {
+    return std::filesystem::path(path).filename().string();
+}
+
+void refuseOverwritingInput(const std::vector<std::string>& inputs, const std::string& output) {
+    std::error_code error;
+    for (const auto& input : inputs)
+        if (std::filesystem::equivalent(input, output, error))
+            throw ImportError("the output " + output + " is one of the input files");
+}
+
+Alignment readMatrix(const Arguments& args) {
+    const std::string& path = args.files[0];
+    const InputFormat format = args.values.count("--format")
+                                   ? inputFormatNamed(args.value("--format"))
+                                   : InputFormat::automatic;
+    Alignment a = readAlignment(readFile(path), path, format,
+                                dataKindNamed(args.value("--type", "dna")));
+    if (args.values.count("--characters"))
+        a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
+    return a;
+}
+
+CharacterGroups groupsFrom(const Arguments& args, const Alignment& a) {
+    CharacterGroups groups;
+    for (const auto& spec : args.all("--complex")) groups.complexes.push_back(resolveCharacterList(a, spec));
+    for (const auto& spec : args.all("--part")) {
+        if (const auto p = a.characterPartitions.find(spec); p != a.characterPartitions.end())
+            groups.parts.insert(groups.parts.end(), p->second.begin(), p->second.end());
+        else
+            groups.parts.push_back(resolveCharacterList(a, spec));
+    }
+    groups.codonParts = args.flag("--codon-parts");
+    if (groups.codonParts && !groups.parts.empty())
+        throw UsageError("--codon-parts and --part exclude each other");
+    return groups;
+}
+
+Conversion convert(const Arguments& args) {
+    if (args.command == "splits") {
+        const Tree tree = readTree(readFile(args.files[0]), args.files[0],
+                                   args.values.count("--format") ? inputFormatNamed(args.value("--format"))
+                                                                 : InputFormat::automatic,
+                                   args.value("--tree"));
+        return {splitFileText(tree, dataFileTaxa(readFile(args.files[1]))), {}};
+    }
+    const Alignment a = readMatrix(args);
+    const std::string title = args.value("--title", baseName(args.files[0]));
+    if (args.command == "symbols") {
+        SymbolOptions options;
+        options.program = args.value("--for", "mosket");
+        options.title = title;
+        options.gapsMissing = args.flag("--gaps-missing");
+        options.groups = groupsFrom(args, a);
+        return symbolDataText(a, options);
+    }
+    BinaryOptions options;
+    options.program = args.value("--for", "tarven");
+    options.title = title;
+    options.outgroup = args.value("--outgroup");
+    options.purinePyrimidine = args.flag("--purine-pyrimidine");
+    options.groups = groupsFrom(args, a);
+    return binaryDataText(a, options);
+}
+
+}  // namespace
+
+std::string usageText() {
+    return R"(Usage:
+  kelm-import symbols MATRIX OUTPUT [options]   symbol data file (mosket, pelmor, destrimo, zilk,
+                                                beska-convert)
+  kelm-import binary  MATRIX OUTPUT [options]   binary data file (tarven, brellan, golven, tusko)
+  kelm-import splits  TREE DATAFILE OUTPUT [options]
+                                                split file (tusko, zilk): one split per internal
+                                                branch of TREE, over the taxa of DATAFILE in the
+                                                order of its rows
+  kelm-import --help
+
+MATRIX is a NEXUS, FASTA or PHYLIP file; TREE a NEXUS file with a trees block or a Newick file.
+OUTPUT is written whole, or not at all when the data cannot be represented.
+
+Options for symbols and binary:
+  --format F         nexus, fasta, phylip or phylip-interleaved (default: NEXUS when the file
+                     starts with #NEXUS, FASTA when it starts with '>', PHYLIP otherwise,
+                     sequential first and then interleaved)
+  --type T           dna, rna, standard or protein: the data type of FASTA and PHYLIP input
+                     (default dna; NEXUS files declare their own)
+  --characters LIST  write only these characters: numbers and ranges such as 1-166 or
+                     1-20,31, or the name of a character set of the NEXUS file
+  --title TEXT       the header text (default: the input file's name)
+  --for PROGRAM      the program that will read the file; its limits of taxa and characters
+                     are checked (default mosket for symbols, tarven for binary)
+  --complex LIST     characters that form one complex of interdependent characters: written
+                     as a codes statement; may be given several times
+  --part LIST        one partition of a parts statement (destrimo; golven takes two that
+                     cover every character); given once per partition, at most five; the name
+                     of a NEXUS CharPartition gives all its groups
+  --codon-parts      parts statement of codon positions 1, 2, 3 over the written characters
+Character numbers are those of the input matrix.
+
+Options for symbols:
+  --gaps-missing     write gaps as missing entries '?' (default: '-' is the fifth state)
+Nucleotides are written with the symbols A C G T - (U as T); ambiguity codes, N and ? as '?'.
+Other data keep their state symbols when at most five occur, else each character's states are
+written as 0 to 4. A character with more than five states is refused.
+
+Options for binary:
+  --outgroup NAME    polar data: for tarven and brellan the taxon becomes the hypothetical
+                     ancestor (first row, name marked '*'); for golven and tusko every
+                     character is turned so that this taxon has state 0
+  --purine-pyrimidine  nucleotides as purines A G R (0) and pyrimidines C T Y (1)
+Standard characters with more than two states are left out and named on standard error.
+
+Options for splits:
+  --format F         nexus or newick (default: NEXUS when the file starts with #NEXUS)
+  --tree NAME        the tree to convert, by name or number (default: the first)
+The tree's taxa must all be rows of DATAFILE; rows that the tree lacks are written as '?'.
+
+Exit status: 0 written, 1 refused (the reason on standard error), 2 wrong command line.
+)";
+}
+
+void writeWhole(const std::string& path, const std::string& text) {
+    const std::filesystem::path target(path);
+    std::string hidden = ".";
+    hidden += target.filename().string();
+    hidden += ".part";
+    hidden += std::to_string(getpid());
+    const std::filesystem::path temporary = target.parent_path() / hidden;
+    {
+        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
+        out << text;
+        out.close();
+        if (!out) {
+            std::filesystem::remove(temporary);
+            throw ImportError("cannot write " + path);
+        }
+    }
+    std::error_code error;
+    std::filesystem::rename(temporary, target, error);
+    if (error) {
+        std::filesystem::remove(temporary);
+        throw ImportError("cannot write " + path + ": " + error.message());
+    }
+}
+
+int runImport(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (arguments.empty() || listed(arguments, "--help") || listed(arguments, "-h")) {
+        (arguments.empty() ? err : out) << usageText();
+        return arguments.empty() ? importUsage : importDone;
+    }
+    try {
+        const Arguments args = parseArguments(arguments);
+        std::vector<std::string> inputs(args.files.begin(), args.files.end() - 1);
+        refuseOverwritingInput(inputs, args.files.back());
+        const Conversion result = convert(args);
+        for (const auto& note : result.notes) err << "kelm-import: " << note << '\n';
+        writeWhole(args.files.back(), result.text);
+        out << "Written " << args.files.back() << '\n';
+        return importDone;
+    } catch (const UsageError& e) {
+        err << "kelm-import: " << e.what() << "\n(kelm-import --help shows how to use it)\n";
+        return importUsage;
+    } catch (const ImportError& e) {
+        err << "kelm-import: " << e.what() << "; nothing written\n";
+        return importRefused;
+    }
+}
+
+}  // namespace kelm::import

@@ -1,0 +1,278 @@
+#include "programs/import/ncl_input.h"
+
+#include <algorithm>
+#include <functional>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include <ncl.h>
+#include <nxsmultiformat.h>
+
+namespace kelm::import {
+
+namespace {
+
+using Format = MultiFormatReader::DataFormatType;
+
+std::unique_ptr<MultiFormatReader> newReader() {
+    auto reader = std::make_unique<MultiFormatReader>(-1, NxsReader::IGNORE_WARNINGS);
+    reader->SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
+    reader->SetCoerceUnderscoresToSpaces(false);
+    reader->GetCharactersBlockTemplate()->SetSupportMixedDatatype(true);
+    return reader;
+}
+
+std::string describe(const NxsException& e, const std::string& name) {
+    std::string text = name + ": " + std::string(e.msg);
+    if (e.line > 0) text += " (line " + std::to_string(e.line) + ")";
+    return text;
+}
+
+// Parses `text` in the given format; throws ImportError with NCL's message.
+std::unique_ptr<MultiFormatReader> parse(const std::string& text, const std::string& name,
+                                         Format format) {
+    auto reader = newReader();
+    std::istringstream stream(text);
+    try {
+        reader->ReadStream(stream, format, name.c_str());
+    } catch (const NxsException& e) {
+        throw ImportError(describe(e, name));
+    }
+    return reader;
+}
+
+std::string firstToken(const std::string& text) {
+    const auto start = text.find_first_not_of(" \t\r\n");
+    return start == std::string::npos ? std::string() : text.substr(start, 6);
+}
+
+bool startsNexus(const std::string& text) {
+    std::string head = firstToken(text);
+    std::transform(head.begin(), head.end(), head.begin(), [](unsigned char c) {
+        return static_cast<char>(std::toupper(c));
+    });
+    return head == "#NEXUS";
+}
+
+Format fastaFormat(DataKind kind) {
+    switch (kind) {
+        case DataKind::dna: return MultiFormatReader::FASTA_DNA_FORMAT;
+        case DataKind::rna: return MultiFormatReader::FASTA_RNA_FORMAT;
+        case DataKind::protein: return MultiFormatReader::FASTA_AA_FORMAT;
+        case DataKind::standard: break;
+    }
+    throw ImportError("FASTA files hold sequences: give --type dna, rna or protein");
+}
+
+Format phylipFormat(DataKind kind, bool interleaved) {
+    switch (kind) {
+        case DataKind::dna:
+            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_DNA_FORMAT
+                               : MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT;
+        case DataKind::rna:
+            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_RNA_FORMAT
+                               : MultiFormatReader::RELAXED_PHYLIP_RNA_FORMAT;
+        case DataKind::protein:
+            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_AA_FORMAT
+                               : MultiFormatReader::RELAXED_PHYLIP_AA_FORMAT;
+        case DataKind::standard:
+            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_DISC_FORMAT
+                               : MultiFormatReader::RELAXED_PHYLIP_DISC_FORMAT;
+    }
+    return MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT;
+}
+
+DataKind kindOf(NxsCharactersBlock::DataTypesEnum type) {
+    switch (type) {
+        case NxsCharactersBlock::dna:
+        case NxsCharactersBlock::nucleotide: return DataKind::dna;
+        case NxsCharactersBlock::rna: return DataKind::rna;
+        case NxsCharactersBlock::protein: return DataKind::protein;
+        case NxsCharactersBlock::standard: return DataKind::standard;
+        default: break;
+    }
+    throw ImportError("the matrix holds neither sequences nor discrete characters");
+}
+
+char cellOf(NxsCharactersBlock& chars, const NxsDiscreteDatatypeMapper& mapper, unsigned taxon,
+            unsigned character) {
+    const NxsDiscreteStateCell code = chars.GetInternalRepresentation(taxon, character);
+    if (code == NXS_GAP_STATE_CODE) return gapCell;
+    if (code < 0) return missingCell;
+    if (code < static_cast<NxsDiscreteStateCell>(mapper.GetNumStates()))
+        return mapper.GetSymbols()[static_cast<std::size_t>(code)];
+    // An ambiguity: keep a one-letter code (R, Y, N, ...), anything longer is uncertain.
+    const std::string nexus = mapper.StateCodeToNexusString(code, false);
+    return nexus.size() == 1 ? nexus[0] : missingCell;
+}
+
+void readCharacterSets(const MultiFormatReader& reader, NxsCharactersBlock* chars, Alignment& a) {
+    for (unsigned b = 0; b < reader.GetNumAssumptionsBlocks(chars); ++b) {
+        NxsAssumptionsBlock* sets = reader.GetAssumptionsBlock(chars, b);
+        NxsStringVector names;
+        sets->GetCharSetNames(names);
+        for (const auto& name : names)
+            if (const NxsUnsignedSet* set = sets->GetCharSet(name)) {
+                std::vector<int>& numbers = a.characterSets[name];
+                for (unsigned index : *set) numbers.push_back(static_cast<int>(index) + 1);
+            }
+        std::vector<std::string> partitionNames;
+        sets->GetCharPartitionNames(partitionNames);
+        for (const auto& name : partitionNames)
+            if (const NxsPartition* partition = sets->GetCharPartition(name))
+                for (const auto& [group, members] : *partition) {
+                    std::vector<int> numbers;
+                    for (unsigned index : members) numbers.push_back(static_cast<int>(index) + 1);
+                    a.characterPartitions[name].push_back(numbers);
+                    a.characterSets.emplace(group, numbers);
+                }
+    }
+}
+
+Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name) {
+    NxsCharactersBlock* chars = nullptr;
+    for (unsigned t = 0; t < reader.GetNumTaxaBlocks() && !chars; ++t) {
+        NxsTaxaBlock* taxa = reader.GetTaxaBlock(t);
+        if (reader.GetNumCharactersBlocks(taxa) > 0) chars = reader.GetCharactersBlock(taxa, 0);
+    }
+    if (!chars) throw ImportError(name + ": no matrix found");
+
+    Alignment a;
+    a.sourceName = name;
+    const unsigned taxonCount = chars->GetNTaxTotal();
+    const unsigned characterCount = chars->GetNCharTotal();
+    std::vector<DataKind> kinds;
+    for (unsigned c = 0; c < characterCount; ++c) {
+        const NxsDiscreteDatatypeMapper* mapper = chars->GetDatatypeMapperForChar(c);
+        kinds.push_back(kindOf(mapper->GetDatatype()));
+        if (kinds.back() == DataKind::standard && a.stateSymbols.empty())
+            a.stateSymbols = mapper->GetSymbols();
+        a.sourceNumbers.push_back(static_cast<int>(c) + 1);
+    }
+    a.kind = kinds.empty() ? DataKind::standard : kinds.front();
+    if (std::any_of(kinds.begin(), kinds.end(), [&](DataKind k) { return k != a.kind; }))
+        a.characterKinds = kinds;
+    for (unsigned t = 0; t < taxonCount; ++t) {
+        a.taxa.push_back(chars->GetTaxonLabel(t));
+        std::string row;
+        for (unsigned c = 0; c < characterCount; ++c)
+            row += cellOf(*chars, *chars->GetDatatypeMapperForChar(c), t, c);
+        a.rows.push_back(row);
+    }
+    readCharacterSets(reader, chars, a);
+    return a;
+}
+
+// The leaves of a tree and the leaves below each internal node other than the root.
+Tree treeFrom(const NxsSimpleTree& simple, const NxsTaxaBlock& taxa, const std::string& name) {
+    Tree tree;
+    tree.name = name;
+    std::map<const NxsSimpleNode*, int> leafIndex;
+    const auto preorder = simple.GetPreorderTraversal();
+    for (const NxsSimpleNode* node : preorder)
+        if (node->IsTip()) {
+            leafIndex[node] = static_cast<int>(tree.leaves.size());
+            tree.leaves.push_back(taxa.GetTaxonLabel(node->GetTaxonIndex()));
+        }
+    std::function<void(const NxsSimpleNode*, std::vector<int>&)> collect =
+        [&](const NxsSimpleNode* node, std::vector<int>& below) {
+            if (node->IsTip()) {
+                below.push_back(leafIndex[node]);
+                return;
+            }
+            std::vector<int> mine;
+            for (const NxsSimpleNode* child : node->GetChildren()) collect(child, mine);
+            if (node != simple.GetRootConst()) tree.clades.push_back(mine);
+            below.insert(below.end(), mine.begin(), mine.end());
+        };
+    std::vector<int> all;
+    collect(simple.GetRootConst(), all);
+    return tree;
+}
+
+std::string baseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+}  // namespace
+
+InputFormat inputFormatNamed(const std::string& name) {
+    static const std::map<std::string, InputFormat> names = {
+        {"nexus", InputFormat::nexus},   {"fasta", InputFormat::fasta},
+        {"phylip", InputFormat::phylip}, {"phylip-interleaved", InputFormat::phylipInterleaved},
+        {"newick", InputFormat::newick}};
+    if (const auto f = names.find(name); f != names.end()) return f->second;
+    throw ImportError("unknown format '" + name +
+                      "' (nexus, fasta, phylip, phylip-interleaved or newick)");
+}
+
+DataKind dataKindNamed(const std::string& name) {
+    static const std::map<std::string, DataKind> names = {{"dna", DataKind::dna},
+                                                          {"rna", DataKind::rna},
+                                                          {"standard", DataKind::standard},
+                                                          {"protein", DataKind::protein}};
+    if (const auto k = names.find(name); k != names.end()) return k->second;
+    throw ImportError("unknown data type '" + name + "' (dna, rna, standard or protein)");
+}
+
+Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
+                        DataKind plainKind) {
+    if (format == InputFormat::automatic)
+        format = startsNexus(text)                   ? InputFormat::nexus
+                 : firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta
+                                                     : InputFormat::phylip;
+    switch (format) {
+        case InputFormat::nexus:
+            return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
+        case InputFormat::fasta:
+            return alignmentFrom(*parse(text, name, fastaFormat(plainKind)), name);
+        case InputFormat::phylip:
+            try {
+                return alignmentFrom(*parse(text, name, phylipFormat(plainKind, false)), name);
+            } catch (const ImportError& sequential) {
+                try {
+                    return alignmentFrom(*parse(text, name, phylipFormat(plainKind, true)), name);
+                } catch (const ImportError&) {
+                    throw sequential;
+                }
+            }
+        case InputFormat::phylipInterleaved:
+            return alignmentFrom(*parse(text, name, phylipFormat(plainKind, true)), name);
+        case InputFormat::newick:
+        case InputFormat::automatic: break;
+    }
+    throw ImportError(name + ": a tree file holds no matrix");
+}
+
+Tree readTree(const std::string& text, const std::string& name, InputFormat format,
+              const std::string& which) {
+    if (format == InputFormat::automatic)
+        format = startsNexus(text) ? InputFormat::nexus : InputFormat::newick;
+    if (format != InputFormat::nexus && format != InputFormat::newick)
+        throw ImportError("a tree is read from a NEXUS or Newick file");
+    const auto reader = parse(text, name,
+                              format == InputFormat::nexus
+                                  ? MultiFormatReader::NEXUS_FORMAT
+                                  : MultiFormatReader::RELAXED_PHYLIP_TREE_FORMAT);
+    int counted = 0;
+    for (unsigned t = 0; t < reader->GetNumTaxaBlocks(); ++t) {
+        NxsTaxaBlock* taxa = reader->GetTaxaBlock(t);
+        for (unsigned b = 0; b < reader->GetNumTreesBlocks(taxa); ++b) {
+            NxsTreesBlock* trees = reader->GetTreesBlock(taxa, b);
+            for (unsigned i = 0; i < trees->GetNumTrees(); ++i) {
+                ++counted;
+                const std::string treeName = trees->GetTreeName(i);
+                if (!which.empty() && which != treeName && which != std::to_string(counted))
+                    continue;
+                NxsSimpleTree simple(trees->GetFullTreeDescription(i), 1, 1.0);
+                const bool named = format == InputFormat::nexus && !treeName.empty();
+                return treeFrom(simple, *taxa, named ? treeName : baseName(name));
+            }
+        }
+    }
+    throw ImportError(name + (which.empty() ? ": no tree found" : ": no tree '" + which + "'"));
+}
+
+}  // namespace kelm::import

@@ -1,0 +1,125 @@
+#include "programs/import/symbol_file.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "programs/import/data_file_text.h"
+
+namespace kelm::import {
+
+namespace {
+
+const std::vector<std::string> symbolPrograms = {"mosket", "pelmor", "destrimo", "zilk",
+                                                 "beska-convert"};
+
+char nucleotideState(char cell, bool gapsMissing) {
+    const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(cell)));
+    switch (c) {
+        case 'A': case 'C': case 'G': case 'T': return c;
+        case 'U': return 'T';
+        case gapCell: return gapsMissing ? missingCell : gapCell;
+        default: return missingCell;
+    }
+}
+
+bool isState(char cell) { return cell != gapCell && cell != missingCell; }
+
+// Sorts symbols by their place in `order`; symbols not in it come last, by code.
+void sortByOrder(std::string& symbols, const std::string& order) {
+    std::sort(symbols.begin(), symbols.end(), [&](char x, char y) {
+        return std::pair(order.find(x), x) < std::pair(order.find(y), y);
+    });
+}
+
+// The states that occur in character c, in the order of `order` (symbols not in `order` last).
+std::string statesOf(const Alignment& a, int c, const std::string& order) {
+    std::string states;
+    for (const auto& row : a.rows)
+        if (isState(row[c]) && states.find(row[c]) == std::string::npos) states += row[c];
+    sortByOrder(states, order);
+    return states;
+}
+
+struct Coded {
+    std::string symbols;            // the symbols statement's symbols
+    std::vector<std::string> rows;
+};
+
+Coded nucleotideRows(const Alignment& a, bool gapsMissing) {
+    Coded coded{gapsMissing ? "ACGT" : "ACGT-", a.rows};
+    for (auto& row : coded.rows)
+        for (char& cell : row) cell = nucleotideState(cell, gapsMissing);
+    return coded;
+}
+
+Coded otherRows(const Alignment& a, std::vector<std::string>& notes) {
+    std::string used;
+    for (int c = 0; c < a.characterCount(); ++c) {
+        const std::string states = statesOf(a, c, a.stateSymbols);
+        if (states.size() > 5)
+            throw ImportError("character " + std::to_string(a.sourceNumbers[c]) + " has " +
+                              std::to_string(states.size()) +
+                              " states: a symbol data file holds at most five");
+        for (char s : states)
+            if (used.find(s) == std::string::npos) used += s;
+    }
+    Coded coded{"", a.rows};
+    for (auto& row : coded.rows)
+        for (char& cell : row)
+            if (!isState(cell)) cell = missingCell;
+    if (used.size() <= 5) {
+        sortByOrder(used, a.stateSymbols);
+        coded.symbols = used;
+        return coded;
+    }
+    coded.symbols = "01234";
+    for (int c = 0; c < a.characterCount(); ++c) {
+        const std::string states = statesOf(a, c, a.stateSymbols);
+        for (auto& row : coded.rows)
+            if (row[c] != missingCell) row[c] = static_cast<char>('0' + states.find(row[c]));
+    }
+    notes.push_back("the matrix uses " + std::to_string(used.size()) +
+                    " state symbols: each character's states are written as 0 to 4 in the "
+                    "order of the symbols");
+    return coded;
+}
+
+// A symbols statement always names at least two symbols: the reader takes two in any case.
+std::string symbolsStatement(std::string symbols) {
+    for (char spare : std::string("01234ACGT"))
+        if (symbols.size() < 2 && symbols.find(spare) == std::string::npos) symbols += spare;
+    std::string text = std::to_string(symbols.size());
+    for (char s : symbols) text += std::string(" ") + s;
+    return text;
+}
+
+}  // namespace
+
+Conversion symbolDataText(const Alignment& alignment, const SymbolOptions& options) {
+    const ProgramVariant& program = targetProgram(options.program, symbolPrograms);
+    requireOneKind(alignment);
+    checkLimits(program, alignment.taxonCount(), alignment.characterCount());
+    if (alignment.characterCount() == 0) throw ImportError("no character to write");
+
+    Conversion result;
+    const bool nucleotides =
+        alignment.kind == DataKind::dna || alignment.kind == DataKind::rna;
+    const Coded coded = nucleotides ? nucleotideRows(alignment, options.gapsMissing)
+                                    : otherRows(alignment, result.notes);
+
+    std::vector<std::string> names;
+    for (const auto& taxon : alignment.taxa) {
+        names.push_back(dataFileName(taxon));
+        if (renamed(taxon, names.back()))
+            result.notes.push_back("taxon '" + taxon + "' is written as " + names.back());
+    }
+    result.text = std::to_string(alignment.taxonCount()) + " " +
+                  std::to_string(alignment.characterCount()) + " " +
+                  symbolsStatement(coded.symbols) + headerText(options.title) + "\n";
+    result.text += taxonRows(names, coded.rows);
+    result.text += trailingStatements(complexCodes(alignment.sourceNumbers, options.groups.complexes),
+                                      partitionLabels(alignment.sourceNumbers, options.groups));
+    return result;
+}
+
+}  // namespace kelm::import
