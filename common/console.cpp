@@ -157,6 +157,20 @@ std::string Console::readLine() {
 
 void Console::flush() { out_.flush(); }
 
+void Console::finish() {
+    if (terminal_) {
+        out_ << "\x1b[r";  // also sends the cursor home
+        if (column_ > window_.firstColumn) {
+            column_ = 1;
+            if (row_ < screenRows) ++row_;
+            else out_ << "\x1b[" << row_ << ";1H\n";
+        }
+        cursorPlaced_ = false;
+        placeCursor();
+    }
+    out_.flush();
+}
+
 ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea,
                            bool clearFirst)
     : console_(console), label_(std::move(label)), counterArea_(counterArea) {

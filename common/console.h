@@ -56,6 +56,9 @@ public:
     std::string readLine();
 
     void flush();
+    // At the end of a run: on a terminal, drops the scroll region and leaves the cursor at the
+    // start of the line after the last text, so that the shell goes on below it.
+    void finish();
 
 private:
     void put(char c);

@@ -18,6 +18,7 @@ TextWriter::~TextWriter() {
 
 void TextWriter::write(std::string_view text) {
     if (file_ == nullptr) throw FatalError(writeFailed, "write " + name_);
+    if (text.empty()) return;  // an empty view may hold no buffer at all, and fwrite needs one
     if (std::fwrite(text.data(), 1, text.size(), file_) != text.size()) {
         throw FatalError(writeFailed, "write " + name_);
     }

@@ -83,6 +83,30 @@ TEST(TerminalConsole, WrapsAndScrollsWithinTheWindow) {
     EXPECT_NE(text.find("\x1b[20;50H    \x1b[21;50H    \x1b[20;50Hij"), std::string::npos) << text;
 }
 
+TEST(TerminalConsole, HandsTheTerminalBackBelowTheLastText) {
+    struct Case { bool lineEnded; int row; const char* expectedEnd; };
+    const Case cases[] = {
+        {true, 18, "\x1b[r\x1b[19;1H"},         // after a line: where the next line would go
+        {false, 18, "\x1b[r\x1b[19;1H"},        // after a prompt: on the next line
+        {false, 25, "\x1b[r\x1b[25;1H\n\x1b[25;1H"},  // at the bottom: the screen moves up
+    };
+    for (const auto& c : cases) {
+        std::istringstream in;
+        std::ostringstream out;
+        Console console(in, out, true, false);
+        console.setMessageWindowRow(18);
+        console.clearMessageWindow();
+        console.moveTo(1, c.row - 17);
+        if (c.lineEnded) console.writeLine("Done");
+        else console.write("Enter DATA file name: ");
+        console.finish();
+        const std::string text = out.str();
+        const std::string end = c.expectedEnd;
+        ASSERT_GE(text.size(), end.size());
+        EXPECT_EQ(text.substr(text.size() - end.size()), end) << c.row;
+    }
+}
+
 TEST(ProgressLine, RewritesTheCounterInPlaceOnATerminal) {
     std::istringstream in;
     std::ostringstream out;
