@@ -28,9 +28,8 @@ std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix) {
     for (int j = 0; j < matrix.characterCount; ++j) {
         std::array<int, symbolSlotCount> perSlot{};
         for (const char state : matrix.column(j)) {
-            for (int s = 0; s < symbolSlotCount; ++s) {
-                if (state == matrix.symbols.slots[static_cast<std::size_t>(s)]) ++perSlot[static_cast<std::size_t>(s)];
-            }
+            const int slot = matrix.symbols.slotOf(state);
+            if (slot >= 0) ++perSlot[static_cast<std::size_t>(slot)];
         }
         auto& count = counts[static_cast<std::size_t>(j)];
         count.distinct = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
@@ -69,11 +68,8 @@ void StateSets::build(std::span<const char> column, const SymbolSet& symbols, st
                       int words) {
     std::fill(out, out + symbolSlotCount * words, 0);
     for (std::size_t t = 0; t < column.size(); ++t) {
-        for (int s = 0; s < symbolSlotCount; ++s) {
-            if (column[t] == symbols.slots[static_cast<std::size_t>(s)]) {
-                out[static_cast<std::size_t>(s * words) + t / 64] |= std::uint64_t{1} << (t % 64);
-            }
-        }
+        const int slot = symbols.slotOf(column[t]);
+        if (slot >= 0) out[static_cast<std::size_t>(slot * words) + t / 64] |= std::uint64_t{1} << (t % 64);
     }
 }
 
@@ -85,9 +81,10 @@ void StateSets::setState(int taxon, int j, char state, const SymbolSet& symbols)
     std::uint64_t* sets = character(j);
     const auto word = static_cast<std::size_t>(taxon / 64);
     const std::uint64_t bit = std::uint64_t{1} << (taxon % 64);
+    const int slot = symbols.slotOf(state);
     for (int s = 0; s < symbolSlotCount; ++s) {
         std::uint64_t& w = sets[static_cast<std::size_t>(s * words_) + word];
-        w = state == symbols.slots[static_cast<std::size_t>(s)] ? (w | bit) : (w & ~bit);
+        w = s == slot ? (w | bit) : (w & ~bit);
     }
 }
 

@@ -86,10 +86,6 @@ SymbolSet SymbolSet::unfilled() {
     return set;
 }
 
-bool SymbolSet::contains(char c) const {
-    return std::find(slots.begin(), slots.end(), c) != slots.end();
-}
-
 const SymbolFormat& mosketSymbolFormat() {
     static const SymbolFormat format{};
     return format;

@@ -31,13 +31,22 @@ inline constexpr char missingState = '?';
 inline constexpr char unfilledSlot = '&';
 
 // The five state symbols; the slot number of a state is its index in the five-state tables of
-// the compatibility test.
+// the compatibility test. A symbol held by several slots (the '&' of two unfilled slots, or a
+// symbol declared twice) is one state, in the first of them: counted in each, it would be two
+// vertices of the state graph and make cycles that the data do not have.
 struct SymbolSet {
     std::array<char, symbolSlotCount> slots{'A', 'C', 'G', 'T', '-'};
 
     static SymbolSet defaults() { return SymbolSet{}; }
     static SymbolSet unfilled();
-    bool contains(char c) const;
+    bool contains(char c) const { return slotOf(c) >= 0; }
+    // The slot of a state, -1 for a missing entry.
+    int slotOf(char c) const {
+        for (int s = 0; s < symbolSlotCount; ++s) {
+            if (slots[static_cast<std::size_t>(s)] == c) return s;
+        }
+        return -1;
+    }
     bool operator==(const SymbolSet&) const = default;
 };
 

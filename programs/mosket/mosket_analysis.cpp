@@ -17,7 +17,7 @@ struct TestedCharacter {
     int character = 0;
     std::vector<int> compared;            // the characters it is counted against
     std::vector<int> fixedTaxa;           // held taxa, then missing entries, ascending each
-    std::vector<std::uint8_t> slotMasks;  // per taxon: the slots its saved state fills
+    std::vector<std::int8_t> slots;       // per taxon: the slot of its saved state, -1 if missing
     int trialsFolded = 0;
 };
 
@@ -42,13 +42,7 @@ TestedCharacter prepareCharacter(const SymbolMatrix& matrix, const std::vector<S
         }
     }
     for (const char state : matrix.column(k)) {
-        std::uint8_t mask = 0;
-        for (int s = 0; s < symbolSlotCount; ++s) {
-            if (state == matrix.symbols.slots[static_cast<std::size_t>(s)]) {
-                mask = static_cast<std::uint8_t>(mask | 1u << s);
-            }
-        }
-        tested.slotMasks.push_back(mask);
+        tested.slots.push_back(static_cast<std::int8_t>(matrix.symbols.slotOf(state)));
     }
     return tested;
 }
@@ -94,11 +88,8 @@ void buildPermutedSets(const TestedCharacter& tested, const int* perm, int taxa,
                        std::uint64_t* out) {
     std::fill(out, out + symbolSlotCount * words, 0);
     for (int t = 0; t < taxa; ++t) {
-        const unsigned mask = tested.slotMasks[static_cast<std::size_t>(perm[t])];
-        const std::uint64_t bit = std::uint64_t{1} << (t % 64);
-        for (int s = 0; s < symbolSlotCount; ++s) {
-            if ((mask >> s) & 1u) out[s * words + t / 64] |= bit;
-        }
+        const int slot = tested.slots[static_cast<std::size_t>(perm[t])];
+        if (slot >= 0) out[slot * words + t / 64] |= std::uint64_t{1} << (t % 64);
     }
 }
 

@@ -17,7 +17,8 @@ inline Table literalPairTable(const SymbolMatrix& m, int i, int j) {
     for (int t = 0; t < m.taxonCount; ++t) {
         for (int a = 0; a < 5; ++a) {
             for (int b = 0; b < 5; ++b) {
-                if (m.state(t, i) == m.symbols.slots[a] && m.state(t, j) == m.symbols.slots[b]) {
+                // A symbol held by two slots is a state of the first only.
+                if (m.symbols.slotOf(m.state(t, i)) == a && m.symbols.slotOf(m.state(t, j)) == b) {
                     table[a][b] = true;
                 }
             }

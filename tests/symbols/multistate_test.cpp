@@ -89,6 +89,18 @@ TEST(PairTest, WithoutMissingEntriesBothBoundsAgree) {
     }
 }
 
+TEST(PairTest, SymbolHeldByTwoSlotsIsOneState) {
+    // Two unfilled slots both hold '&'; counted in each, '&' with two partners would be a cycle.
+    SymbolMatrix m = pairMatrix("&A &C XA XA");
+    m.symbols.slots = {'A', 'C', 'X', '&', '&'};
+    const auto counts = countCharacterStates(m);
+    EXPECT_EQ(counts[0].distinct, 2);
+    EXPECT_EQ(counts[0].repeated, 2);
+    EXPECT_FALSE(multistateIncompatible(StateSets(m), counts, 0, 1));
+    m.state(3, 1) = 'C';  // now X also meets A and C: a real cycle
+    EXPECT_TRUE(multistateIncompatible(StateSets(m), countCharacterStates(m), 0, 1));
+}
+
 TEST(PairTable, CyclesFoundByPruning) {
     StatePairTable square;
     for (const auto& [a, b] : {std::pair{0, 0}, {0, 1}, {1, 0}, {1, 1}}) square.set(a, b);
