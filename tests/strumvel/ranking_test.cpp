@@ -1,0 +1,116 @@
+#include "programs/strumvel/ranking.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+namespace kelm {
+namespace {
+
+// Matrices with one probability for every pair of different characters and the listed pairs
+// (1-based) incompatible.
+MatricesFile matrices(int n, double p, const std::vector<std::pair<int, int>>& incompatible,
+                      std::vector<int> weights, std::vector<std::int64_t> constraints = {}) {
+    MatricesFile m;
+    m.characterCount = n;
+    const auto size = static_cast<std::size_t>(n);
+    m.probabilities.assign(size * size, p);
+    m.compatible.assign(size * size, 1);
+    for (std::size_t i = 0; i < size; ++i) m.probabilities[i * size + i] = 1.0;
+    for (const auto& [i, j] : incompatible) {
+        m.compatible[static_cast<std::size_t>(i - 1) * size + static_cast<std::size_t>(j - 1)] = 0;
+        m.compatible[static_cast<std::size_t>(j - 1) * size + static_cast<std::size_t>(i - 1)] = 0;
+    }
+    m.minorityCounts = std::move(weights);
+    m.constraintGiven = !constraints.empty();
+    m.constraints = std::move(constraints);
+    return m;
+}
+
+void setProbability(MatricesFile& m, int i, int j, double p) {
+    const auto n = static_cast<std::size_t>(m.characterCount);
+    m.probabilities[static_cast<std::size_t>(i - 1) * n + static_cast<std::size_t>(j - 1)] = p;
+    m.probabilities[static_cast<std::size_t>(j - 1) * n + static_cast<std::size_t>(i - 1)] = p;
+}
+
+std::vector<std::vector<int>> deletions(const RankingResult& r) {
+    std::vector<std::vector<int>> all;
+    for (const auto& it : r.iterations) {
+        std::vector<int> numbers;
+        for (const int c : it.deleted) numbers.push_back(c + 1);
+        all.push_back(numbers);
+    }
+    return all;
+}
+
+TEST(Ranking, DeletesTiesTogetherSparesConstraintsAndResetsTheWeight) {
+    // Character 6 is constrained and ties with 1 for the largest first CCSR (4 / 2.5).
+    // Iterations delete 1 (weight 3), then 2 (weight 4), then 3 and 4 together (5000).
+    const MatricesFile m = matrices(
+        6, 0.5, {{1, 2}, {1, 3}, {1, 4}, {1, 6}, {2, 5}, {2, 6}, {3, 6}, {4, 6}},
+        {3, 4, 2000, 3000, 1, 1}, {6});
+    const RankingResult r = rankCharacters(m, RankingCriterion::ccsr);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1}, {2}, {3, 4}}));
+    ASSERT_EQ(r.iterations.size(), 3u);
+    EXPECT_EQ(r.iterations[0].weight, 1u);
+    EXPECT_EQ(r.iterations[1].weight, 3u);
+    EXPECT_EQ(r.iterations[2].weight, 12u);
+    EXPECT_DOUBLE_EQ(r.iterations[0].selected, 1.6);
+    // 5000 * 12 exceeds 10000: the weight starts again at 1.
+    EXPECT_EQ(r.coreWeight, 1u);
+    EXPECT_EQ(r.coreSet, (std::vector<int>{4, 5}));
+    EXPECT_DOUBLE_EQ(r.coreMeanFirstCcsr, (0.4 + 1.6) / 2);
+    // {2..6}: S = 10 * 0.5, I = 4, D = 1 - 0.5, sigma^2 = 5 * 5 / 10.
+    EXPECT_DOUBLE_EQ(r.iterations[0].reducedCcsr, 0.8);
+    EXPECT_DOUBLE_EQ(r.iterations[0].reducedDeviate, 0.5 / std::sqrt(2.5));
+}
+
+TEST(Ranking, WeightBelowTheLimitCarriesIntoTheCoreSet) {
+    const MatricesFile m = matrices(3, 0.5, {{1, 2}, {1, 3}}, {7, 1, 1});
+    const RankingResult r = rankCharacters(m, RankingCriterion::ccsr);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1}}));
+    EXPECT_EQ(r.coreWeight, 7u);
+}
+
+TEST(Ranking, NormalDeviateNeverSelectsACharacterWithoutIncompatibility) {
+    // Character 2 has no incompatibility but the lowest deviate (E = 0.1, D = -0.4).
+    MatricesFile m = matrices(3, 0.5, {{1, 3}}, {1, 1, 1});
+    setProbability(m, 1, 2, 0.9);
+    setProbability(m, 2, 3, 1.0);
+    const RankingResult r = rankCharacters(m, RankingCriterion::normalDeviate);
+    EXPECT_LT(r.firstPass[1].normalDeviate, r.firstPass[2].normalDeviate);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{3}}));
+    EXPECT_EQ(r.coreSet, (std::vector<int>{0, 1}));
+}
+
+TEST(Ranking, CompatibleDataStillRunsTheFirstIteration) {
+    // Every CCSR is 0, the largest: every unconstrained character goes at once.
+    const MatricesFile m = matrices(3, 0.5, {}, {1, 2, 3}, {2});
+    const RankingResult r = rankCharacters(m, RankingCriterion::ccsr);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1, 3}}));
+    EXPECT_EQ(r.coreSet, (std::vector<int>{1}));
+}
+
+TEST(Ranking, UniformRowsStayOutOfTheAveragesAndTheDeviate) {
+    // Character 3's row is all 1: it counts in no average, and its deviate is 0.
+    MatricesFile m = matrices(3, 0.5, {{1, 2}}, {1, 1, 1});
+    setProbability(m, 1, 3, 1.0);
+    setProbability(m, 2, 3, 1.0);
+    const RankingResult r = rankCharacters(m, RankingCriterion::normalDeviate);
+    EXPECT_TRUE(r.firstPass[2].uniformRow);
+    EXPECT_EQ(r.firstPass[2].normalDeviate, 0.0);
+    EXPECT_DOUBLE_EQ(r.meanObserved, 1.0);
+    EXPECT_DOUBLE_EQ(r.meanCcsr, 2.0);
+}
+
+TEST(Ranking, ConstraintNumbersOutsideTheMatrixConstrainNothing) {
+    const MatricesFile m = matrices(2, 0.5, {{1, 2}}, {1, 1}, {0, 9, -3});
+    const RankingResult r = rankCharacters(m, RankingCriterion::ccsr);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_TRUE(r.coreSet.empty());
+    EXPECT_EQ(r.coreMeanFirstCcsr, 0.0);
+}
+
+}  // namespace
+}  // namespace kelm
