@@ -99,8 +99,9 @@ Alignment readMatrix(const Arguments& args) {
     const InputFormat format = args.values.count("--format")
                                    ? inputFormatNamed(args.value("--format"))
                                    : InputFormat::automatic;
-    Alignment a = readAlignment(readFile(path), path, format,
-                                dataKindNamed(args.value("--type", "dna")));
+    std::optional<DataKind> kind;
+    if (args.values.count("--type")) kind = dataKindNamed(args.value("--type"));
+    Alignment a = readAlignment(readFile(path), path, format, kind);
     if (args.values.count("--characters"))
         a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
     return a;

@@ -95,16 +95,21 @@ DataKind kindOf(NxsCharactersBlock::DataTypesEnum type) {
     throw ImportError("the matrix holds neither sequences nor discrete characters");
 }
 
-char cellOf(NxsCharactersBlock& chars, const NxsDiscreteDatatypeMapper& mapper, unsigned taxon,
-            unsigned character) {
-    const NxsDiscreteStateCell code = chars.GetInternalRepresentation(taxon, character);
+char cellOf(NxsDiscreteStateCell code, const NxsDiscreteDatatypeMapper& mapper) {
     if (code == NXS_GAP_STATE_CODE) return gapCell;
     if (code < 0) return missingCell;
     if (code < static_cast<NxsDiscreteStateCell>(mapper.GetNumStates()))
         return mapper.GetSymbols()[static_cast<std::size_t>(code)];
-    // An ambiguity: keep a one-letter code (R, Y, N, ...), anything longer is uncertain.
-    const std::string nexus = mapper.StateCodeToNexusString(code, false);
-    return nexus.size() == 1 ? nexus[0] : missingCell;
+    // An ambiguity. Nucleotides keep whether it is a purine (R) or a pyrimidine (Y) for the
+    // binary recoding; every other uncertain cell is missing.
+    const auto type = mapper.GetDatatype();
+    if (type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna &&
+        type != NxsCharactersBlock::nucleotide)
+        return missingCell;
+    unsigned mask = 0;
+    for (NxsDiscreteStateCell state : mapper.GetStateSetForCode(code))
+        mask |= state >= 0 && state < 4 ? 1u << state : 16u;
+    return mask == 0b0101 ? 'R' : mask == 0b1010 ? 'Y' : 'N';
 }
 
 void readCharacterSets(const MultiFormatReader& reader, NxsCharactersBlock* chars, Alignment& a) {
@@ -155,9 +160,11 @@ Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name
         a.characterKinds = kinds;
     for (unsigned t = 0; t < taxonCount; ++t) {
         a.taxa.push_back(chars->GetTaxonLabel(t));
+        const NxsDiscreteStateRow& codes = chars->GetDiscreteMatrixRow(t);
         std::string row;
         for (unsigned c = 0; c < characterCount; ++c)
-            row += cellOf(*chars, *chars->GetDatatypeMapperForChar(c), t, c);
+            row += cellOf(c < codes.size() ? codes[c] : NXS_MISSING_CODE,
+                          *chars->GetDatatypeMapperForChar(c));
         a.rows.push_back(row);
     }
     readCharacterSets(reader, chars, a);
@@ -218,7 +225,18 @@ DataKind dataKindNamed(const std::string& name) {
 }
 
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
-                        DataKind plainKind) {
+                        std::optional<DataKind> plainKind) {
+    if (!plainKind && format != InputFormat::nexus) {
+        try {
+            return readAlignment(text, name, format, DataKind::dna);
+        } catch (const ImportError& asDna) {
+            try {
+                return readAlignment(text, name, format, DataKind::rna);
+            } catch (const ImportError&) {
+                throw asDna;
+            }
+        }
+    }
     if (format == InputFormat::automatic)
         format = startsNexus(text)                   ? InputFormat::nexus
                  : firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta
@@ -227,19 +245,19 @@ Alignment readAlignment(const std::string& text, const std::string& name, InputF
         case InputFormat::nexus:
             return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
         case InputFormat::fasta:
-            return alignmentFrom(*parse(text, name, fastaFormat(plainKind)), name);
+            return alignmentFrom(*parse(text, name, fastaFormat(*plainKind)), name);
         case InputFormat::phylip:
             try {
-                return alignmentFrom(*parse(text, name, phylipFormat(plainKind, false)), name);
+                return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, false)), name);
             } catch (const ImportError& sequential) {
                 try {
-                    return alignmentFrom(*parse(text, name, phylipFormat(plainKind, true)), name);
+                    return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, true)), name);
                 } catch (const ImportError&) {
                     throw sequential;
                 }
             }
         case InputFormat::phylipInterleaved:
-            return alignmentFrom(*parse(text, name, phylipFormat(plainKind, true)), name);
+            return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, true)), name);
         case InputFormat::newick:
         case InputFormat::automatic: break;
     }

@@ -1,6 +1,7 @@
 #pragma once
 // Reading matrices and trees with the NEXUS Class Library.
 
+#include <optional>
 #include <string>
 
 #include "programs/import/alignment.h"
@@ -15,10 +16,10 @@ InputFormat inputFormatNamed(const std::string& name);
 DataKind dataKindNamed(const std::string& name);
 
 // Reads the first characters block of a NEXUS file, or a FASTA or PHYLIP matrix of the given
-// kind. Automatic format: '#NEXUS' is NEXUS, '>' is FASTA, anything else PHYLIP (sequential
+// kind (without one: DNA, or RNA when the file does not read as DNA). Automatic format: '#NEXUS' is NEXUS, '>' is FASTA, anything else PHYLIP (sequential
 // first, interleaved when that fails). `name` is used in messages.
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
-                        DataKind plainKind);
+                        std::optional<DataKind> plainKind);
 
 // Reads a tree from a NEXUS trees block or a Newick file: the one named `which`, or the
 // `which`-th (counted from 1), or the first when `which` is empty. A Newick tree without a name

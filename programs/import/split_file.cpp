@@ -5,13 +5,12 @@
 #include <set>
 
 #include "common/program_variant.h"
+#include "common/symbol_matrix.h"
 #include "common/text_reader.h"
 
 namespace kelm::import {
 
 namespace {
-
-bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
 // A data file row's name without the '*' that marks an ancestor or a held taxon.
 std::string unmarked(std::string name) {
@@ -31,16 +30,11 @@ std::vector<std::string> dataFileTaxa(const std::string& text) {
     reader.skipLine();
     std::vector<std::string> names;
     for (std::int64_t t = 0; t < *taxa; ++t) {
-        reader.skipWhitespace();
-        std::string name;
-        while (!reader.atLineEnd() && !isBlank(reader.peek())) name += reader.readChar();
-        if (name.empty()) throw ImportError("the data file ends before its row " + std::to_string(t + 1));
+        std::string name = readTaxonName(reader).text;
+        if (name.empty() || name.front() == endOfFileChar)
+            throw ImportError("the data file ends before its row " + std::to_string(t + 1));
         names.push_back(name);
-        for (std::int64_t k = 0; k < *characters;) {
-            if (reader.atEnd()) break;
-            if (reader.atLineEnd()) { reader.skipLine(); continue; }
-            if (!isBlank(reader.readChar())) ++k;
-        }
+        for (std::int64_t k = 0; k < *characters; ++k) readStateCharacter(reader);
     }
     return names;
 }

@@ -1,0 +1,174 @@
+// Matrices and trees read through the NEXUS Class Library, in each input format.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "programs/import/ncl_input.h"
+#include "programs/import/symbol_file.h"
+
+using namespace kelm::import;
+
+namespace {
+
+// One matrix in every layout: a gap, a missing entry, an N and an R, a lower-case row.
+const char* nexusInterleaved = R"(#NEXUS
+begin data;
+  dimensions ntax=3 nchar=8;
+  format datatype=dna interleave=yes gap=- missing=?;
+  matrix
+  Homo_sapiens ACGT
+  Pan          AC-T
+  Gorilla      acgt
+  Homo_sapiens ACGT
+  Pan          ?CGN
+  Gorilla      rcgt
+  ;
+end;
+)";
+const char* nexusSequential = R"(#NEXUS
+begin data;
+  dimensions ntax=3 nchar=8;
+  format datatype=dna gap=- missing=?;
+  matrix
+  Homo_sapiens ACGTACGT
+  Pan          AC-T?CGN
+  Gorilla      ACGTRCGT
+  ;
+end;
+)";
+const char* phylipSequential = "3 8\nHomo_sapiens ACGTACGT\nPan AC-T?CGN\nGorilla ACGTRCGT\n";
+const char* phylipInterleaved =
+    "3 8\nHomo_sapiens ACGT\nPan AC-T\nGorilla ACGT\n\nACGT\n?CGN\nRCGT\n";
+const char* fasta = ">Homo_sapiens\nACGTAC\nGT\n>Pan\nAC-T?CGN\n>Gorilla\nacgtrcgt\n";
+
+struct LayoutCase {
+    const char* name;
+    const char* text;
+    InputFormat format;
+};
+
+class EveryLayout : public ::testing::TestWithParam<LayoutCase> {};
+
+std::string layoutName(const ::testing::TestParamInfo<LayoutCase>& info) {
+    std::string name = info.param.name;
+    std::replace(name.begin(), name.end(), '-', '_');
+    return name;
+}
+
+TEST_P(EveryLayout, GivesTheSameSymbolFile) {
+    const LayoutCase& c = GetParam();
+    const Alignment a = readAlignment(c.text, c.name, c.format, std::nullopt);
+    SymbolOptions options;
+    options.title = "apes";
+    EXPECT_EQ(symbolDataText(a, options).text,
+              "3 8 5 A C G T - apes\n"
+              "Homo_sapiens ACGTACGT\n"
+              "Pan          AC-T?CG?\n"
+              "Gorilla      ACGT?CGT\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Import, EveryLayout,
+    ::testing::Values(LayoutCase{"nexus-interleaved", nexusInterleaved, InputFormat::automatic},
+                      LayoutCase{"nexus-sequential", nexusSequential, InputFormat::nexus},
+                      LayoutCase{"phylip-sequential", phylipSequential, InputFormat::automatic},
+                      LayoutCase{"phylip-interleaved", phylipInterleaved, InputFormat::automatic},
+                      LayoutCase{"phylip-interleaved-named", phylipInterleaved,
+                                 InputFormat::phylipInterleaved},
+                      LayoutCase{"fasta", fasta, InputFormat::automatic}),
+    layoutName);
+
+TEST(ImportReading, AmbiguityCodesKeepPurineOrPyrimidine) {
+    const Alignment a = readAlignment(phylipSequential, "x", InputFormat::phylip, DataKind::dna);
+    EXPECT_EQ(a.rows[2], "ACGTRCGT");
+    EXPECT_EQ(a.rows[1], "AC-T?CGN");
+}
+
+TEST(ImportReading, RnaReadsWithUAsT) {
+    const Alignment a = readAlignment(">a\nACGU\n>b\nUUGA\n", "r.fa", InputFormat::fasta, std::nullopt);
+    EXPECT_EQ(a.kind, DataKind::rna);
+    SymbolOptions options;
+    EXPECT_NE(symbolDataText(a, options).text.find("a ACGT\nb TTGA\n"), std::string::npos);
+}
+
+TEST(ImportReading, PolymorphicStandardCellIsMissing) {
+    const Alignment a = readAlignment(R"(#NEXUS
+begin data; dimensions ntax=2 nchar=3; format datatype=standard symbols="012";
+matrix
+A 0{01}2
+B 1(12)?
+;
+end;
+)", "s.nex", InputFormat::automatic, std::nullopt);
+    EXPECT_EQ(a.kind, DataKind::standard);
+    EXPECT_EQ(a.rows[0], "0?2");
+    EXPECT_EQ(a.rows[1], "1??");
+}
+
+TEST(ImportReading, CharacterSetsAndPartitionsAreKept) {
+    const Alignment a = readAlignment(R"(#NEXUS
+begin data; dimensions ntax=2 nchar=6; format datatype=dna;
+matrix
+A ACGTAC
+B ACGTAA
+;
+end;
+begin sets;
+  charset gene1 = 1-4;
+  charset third = 3-6\3;
+  charpartition genes = first: 1-2, rest: 3-6;
+end;
+)", "sets.nex", InputFormat::automatic, std::nullopt);
+    EXPECT_EQ(a.characterSets.at("gene1"), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(a.characterSets.at("third"), (std::vector<int>{3, 6}));
+    ASSERT_EQ(a.characterPartitions.at("genes").size(), 2u);
+    EXPECT_EQ(a.characterPartitions.at("genes")[1], (std::vector<int>{3, 4, 5, 6}));
+}
+
+TEST(ImportReading, MixedMatrixBecomesOneKindBySelection) {
+    const Alignment a = readAlignment(R"(#NEXUS
+begin data; dimensions ntax=2 nchar=4;
+format datatype=mixed(standard:1-2,dna:3-4) missing=? gap=-;
+matrix
+A 01AC
+B 10AG
+;
+end;
+)", "mixed.nex", InputFormat::automatic, std::nullopt);
+    EXPECT_THROW(symbolDataText(a, {}), ImportError);
+    const Alignment morphology = selectCharacters(a, resolveCharacterList(a, "1-2"));
+    EXPECT_EQ(morphology.kind, DataKind::standard);
+    EXPECT_EQ(morphology.rows[1], "10");
+}
+
+TEST(ImportReading, UnreadableInputNamesTheFile) {
+    try {
+        readAlignment("#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix A ACG ;\nend;\n",
+                      "short.nex", InputFormat::automatic, std::nullopt);
+        FAIL() << "a row too short was accepted";
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find("short.nex"), std::string::npos) << e.what();
+    }
+}
+
+TEST(ImportReading, TreeFromNexusKeepsItsName) {
+    const Tree tree = readTree(R"(#NEXUS
+begin trees;
+  tree first = ((a,b),c,d);
+  tree second = ((a,c),(b,d));
+end;
+)", "t.nex", InputFormat::automatic, "second");
+    EXPECT_EQ(tree.name, "second");
+    EXPECT_EQ(tree.leaves.size(), 4u);
+    EXPECT_EQ(tree.clades.size(), 2u);
+}
+
+TEST(ImportReading, NewickTreeIsNamedAfterItsFile) {
+    const Tree tree = readTree("(((a,b),c),d);\n", "dir/apes.tre", InputFormat::automatic, "");
+    EXPECT_EQ(tree.name, "apes.tre");
+    EXPECT_EQ(tree.clades.size(), 2u);  // (a,b) and ((a,b),c)
+    EXPECT_THROW(readTree("((a,b),c);", "x.tre", InputFormat::newick, "7"), ImportError);
+}
+
+}  // namespace
