@@ -1,0 +1,121 @@
+// MOSKET run as a user runs it: answers on standard input, in a fresh directory, the report and
+// the new data set compared with files worked out by hand.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Everything after the first line (the date line).
+std::string afterFirstLine(const std::string& text) {
+    const auto end = text.find('\n');
+    return end == std::string::npos ? std::string() : text.substr(end + 1);
+}
+
+struct MosketRun {
+    fs::path dir;
+    int status = -1;
+    std::string console;
+};
+
+// Runs mosket in a new directory holding `dataFile`, with `answers` typed.
+MosketRun runMosket(const std::string& dataFile, const std::string& answers,
+              const std::string& threads = "1") {
+    MosketRun run;
+    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
+    run.dir = fs::temp_directory_path() /
+              ("kelm_mosket_" + std::string(test->name()) + "_" + threads + "_" +
+               std::to_string(::getpid()));
+    fs::remove_all(run.dir);
+    fs::create_directories(run.dir);
+    if (!dataFile.empty()) {
+        fs::copy_file(fs::path(KELM_TEST_DATA_DIR) / dataFile, run.dir / dataFile);
+    }
+    std::ofstream(run.dir / "answers") << answers;
+    const std::string command = "cd '" + run.dir.string() + "' && KELM_SEED=42 KELM_THREADS=" +
+                                threads + " '" KELM_BIN_DIR "/mosket' < answers > console 2>&1";
+    const int raw = std::system(command.c_str());
+    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+    run.console = readFile(run.dir / "console");
+    return run;
+}
+
+std::string expected(const std::string& name) {
+    return readFile(fs::path(KELM_TEST_DATA_DIR) / name);
+}
+
+int occurrences(const std::string& text, const std::string& part) {
+    int count = 0;
+    for (auto at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++count;
+    return count;
+}
+
+// Default symbols, a '.', blank lines between rows, an equivalent and an uninformative
+// character, unselected characters that still count, report threshold 0 after two refused
+// entries, and a new data set with the passing character and its equivalent. With seed 42 the
+// single trial permutes the four taxa as 1 3 4 2.
+TEST(MosketEndToEnd, RandomTrialReportAndNewDataSet) {
+    for (const std::string threads : {"1", "3"}) {
+        const MosketRun run = runMosket("random.dat", expected("random.answers"), threads);
+        ASSERT_EQ(run.status, 0) << run.console;
+        EXPECT_EQ(afterFirstLine(readFile(run.dir / "random.txt")),
+                  afterFirstLine(expected("random.expected")));
+        EXPECT_EQ(readFile(run.dir / "random.new"), expected("random.new.expected"));
+        EXPECT_EQ(occurrences(run.console, "You must enter a number between 0 and 1"), 2);
+        EXPECT_NE(run.console.find(" Output written to random.txt\n KELM 4.0 - MOSKET Analysis Complete"),
+                  std::string::npos);
+        fs::remove_all(run.dir);
+    }
+}
+
+// Declared symbols with '&' as a state, held taxa, held missing entries, codes, report threshold
+// 0.05 (equivalent and uninformative characters left out) and a new data set that no character
+// passes. Every free taxon of a tested character has the same state, so every trial repeats the
+// data.
+TEST(MosketEndToEnd, HeldTaxaAndMissingEntriesNoPassingCharacter) {
+    const MosketRun run = runMosket("held.dat", expected("held.answers"));
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_EQ(afterFirstLine(readFile(run.dir / "held.txt")),
+              afterFirstLine(expected("held.expected")));
+    EXPECT_EQ(readFile(run.dir / "held.new"), expected("held.new.expected"));
+    EXPECT_EQ(occurrences(run.console, "Maintain original positions of missing entries? (y/n) "), 2);
+    EXPECT_EQ(occurrences(run.console, "You must enter (y)es or (n)o - use lower case"), 1);
+    fs::remove_all(run.dir);
+}
+
+TEST(MosketEndToEnd, ClosedInputAtAPromptEndsWithStatus255) {
+    const std::string held = expected("held.answers");
+    const struct {
+        const char* where;
+        std::string answers;
+    } cases[] = {
+        {"data file prompt", ""},
+        {"default symbols wait", "random.dat\n"},
+        {"threshold", "held.dat\nheld.txt\n10\nn\n"},
+        {"missing entries question", held.substr(0, held.find("Y\n"))},
+    };
+    for (const auto& c : cases) {
+        const MosketRun run = runMosket(c.answers.rfind("random", 0) == 0 ? "random.dat" : "held.dat",
+                                  c.answers);
+        EXPECT_EQ(run.status, 255) << c.where << "\n" << run.console;
+        EXPECT_EQ(run.console.find("Analysis Complete"), std::string::npos) << c.where;
+        fs::remove_all(run.dir);
+    }
+}
+
+}  // namespace
