@@ -1,0 +1,138 @@
+// kelm-import as the user runs it: files in, files out, and nothing written when it refuses.
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <sys/wait.h>
+
+#include "programs/import/command_line.h"
+
+namespace fs = std::filesystem;
+using namespace kelm::import;
+
+namespace {
+
+std::string readFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+const std::string data = KELM_TEST_DATA_DIR;
+
+class ImportCommand : public ::testing::Test {
+protected:
+    void SetUp() override {
+        dir_ = fs::temp_directory_path() /
+               ("kelm-import-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+    }
+    void TearDown() override { fs::remove_all(dir_); }
+
+    // Runs the executable in the scratch directory; returns its exit status.
+    int runExecutable(const std::string& arguments) {
+        const std::string command = "cd '" + dir_.string() + "' && '" KELM_BIN_DIR "/kelm-import' " +
+                                    arguments + " > out.txt 2> err.txt";
+        const int status = std::system(command.c_str());
+        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    }
+    int run(const std::vector<std::string>& arguments) {
+        out_.str("");
+        err_.str("");
+        return runImport(arguments, out_, err_);
+    }
+    std::vector<std::string> files() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(dir_)) names.push_back(entry.path().filename());
+        std::sort(names.begin(), names.end());
+        return names;
+    }
+    std::string path(const std::string& name) const { return (dir_ / name).string(); }
+
+    fs::path dir_;
+    std::ostringstream out_, err_;
+};
+
+TEST_F(ImportCommand, ExecutableWritesTheSymbolAndSplitFiles) {
+    ASSERT_EQ(runExecutable("symbols '" + data + "/genes.nex' genes.dat --for destrimo --part gene1 "
+                            "--part gene2 --complex 11-12"),
+              0) << readFile(dir_ / "err.txt");
+    EXPECT_EQ(readFile(dir_ / "genes.dat"), readFile(data + "/genes.dat"));
+    ASSERT_EQ(runExecutable("splits '" + data + "/genes.nex' genes.dat genes.spl"), 0);
+    EXPECT_EQ(readFile(dir_ / "genes.spl"), readFile(data + "/genes.spl"));
+}
+
+TEST_F(ImportCommand, RefusalLeavesTheOutputAsItWas) {
+    std::ofstream(path("genes.spl")) << "old\n";
+    EXPECT_EQ(run({"splits", data + "/stranger.tre", data + "/genes.dat", path("genes.spl")}),
+              importRefused);
+    EXPECT_NE(err_.str().find("lacks: Taxon"), std::string::npos) << err_.str();
+    EXPECT_NE(err_.str().find("nothing written"), std::string::npos);
+    EXPECT_EQ(readFile(path("genes.spl")), "old\n");
+    EXPECT_EQ(files(), std::vector<std::string>{"genes.spl"});  // no scratch file left
+}
+
+TEST_F(ImportCommand, PartialTreeLeavesOutTheTaxaItLacks) {
+    ASSERT_EQ(run({"splits", data + "/partial.tre", data + "/genes.dat", path("p.spl")}), importDone)
+        << err_.str();
+    EXPECT_EQ(readFile(path("p.spl")), "1 partial.tre\n00?11\n");
+}
+
+TEST_F(ImportCommand, CharacterSetTitleAndOutgroup) {
+    ASSERT_EQ(run({"binary", data + "/genes.nex", path("g.bin"), "--purine-pyrimidine", "--outgroup",
+                   "Ancestor", "--characters", "gene2", "--title", "second gene"}),
+              importDone)
+        << err_.str();
+    EXPECT_EQ(readFile(path("g.bin")),
+              "5 6 second gene\n"
+              "Ancestor* 001100\n"
+              "Taxon_b   001100\n"
+              "Taxon_c   001100\n"
+              "Taxon_d   001110\n"
+              "Taxon_e   001110\n");
+    EXPECT_EQ(out_.str(), "Written " + path("g.bin") + "\n");
+}
+
+TEST_F(ImportCommand, CommandLineMistakes) {
+    const std::string genes = data + "/genes.nex";
+    struct Case {
+        std::vector<std::string> arguments;
+        int status;
+        const char* message;
+    };
+    const Case cases[] = {
+        {{}, importUsage, "Usage:"},
+        {{"convert", genes, "x"}, importUsage, "unknown command convert"},
+        {{"symbols", genes}, importUsage, "takes 2 file names"},
+        {{"symbols", genes, path("x"), "--frobnicate"}, importUsage, "unknown option --frobnicate"},
+        {{"symbols", genes, path("x"), "--for"}, importUsage, "--for needs a value"},
+        {{"symbols", genes, genes}, importRefused, "is one of the input files"},
+        {{"symbols", path("absent.nex"), path("x")}, importRefused, "cannot open"},
+        {{"symbols", genes, path("x"), "--characters", "nogene"}, importRefused,
+         "no character set named 'nogene'"},
+        {{"symbols", genes, path("x"), "--characters", "10-13"}, importRefused,
+         "characters that the matrix does not have"},
+        {{"symbols", genes, path("x"), "--format", "clustal"}, importRefused, "unknown format"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(run(c.arguments), c.status) << c.message;
+        EXPECT_NE(err_.str().find(c.message), std::string::npos) << c.message << ": " << err_.str();
+    }
+    EXPECT_TRUE(files().empty());
+}
+
+TEST_F(ImportCommand, HelpSaysHowToUseIt) {
+    EXPECT_EQ(runExecutable("--help"), 0);
+    const std::string help = readFile(dir_ / "out.txt");
+    for (const char* line : {"kelm-import symbols", "kelm-import binary", "kelm-import splits",
+                             "--outgroup", "--part", "--complex"})
+        EXPECT_NE(help.find(line), std::string::npos) << line;
+}
+
+}  // namespace
