@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <random>
+#include <vector>
+
+#include "programs/mosket/mosket_analysis.h"
+#include "programs/mosket/mosket_dialogue.h"
+#include "programs/mosket/mosket_report.h"
+#include "tests/symbols/literal_compatibility.h"
+
+namespace kelm::mosket {
+namespace {
+
+// The character loop one character and one trial at a time, the matrix permuted in place and
+// every pair decided by the cell-by-cell test.
+std::vector<CharacterResult> referenceLoop(SymbolMatrix m, const std::vector<StateCount>& counts,
+                                           const Settings& settings, RandomSource& random) {
+    const auto equivalentTo = findEquivalentCharacters(m, counts, settings.selected);
+    std::vector<CharacterResult> results(static_cast<std::size_t>(m.characterCount));
+    const auto count = [&](int k) {
+        int incompatible = 0;
+        for (int j = 0; j < m.characterCount; ++j) {
+            if (j != k && isInformative(counts[j]) && m.codes[j] != m.codes[k] &&
+                reference::literalIncompatible(m, counts, k, j)) {
+                ++incompatible;
+            }
+        }
+        return incompatible;
+    };
+    for (int k = 0; k < m.characterCount; ++k) {
+        auto& r = results[static_cast<std::size_t>(k)];
+        if (!settings.selected[k]) continue;
+        if (!isInformative(counts[k])) {
+            r.kind = CharacterKind::uninformative;
+            continue;
+        }
+        if (equivalentTo[k] >= 0) {
+            r.kind = CharacterKind::equivalent;
+            r.equivalentTo = equivalentTo[k];
+            continue;
+        }
+        r.kind = CharacterKind::tested;
+        r.observed = count(k);
+        r.extremeCount = 1;
+        r.minimum = m.characterCount;
+        const std::vector<char> saved(m.column(k).begin(), m.column(k).end());
+        std::span<char> column(&m.state(0, k), static_cast<std::size_t>(m.taxonCount));
+        for (int trial = 0; trial < settings.trials; ++trial) {
+            std::vector<int> perm = drawPermutation(random, m.taxonCount);
+            for (int t = 0; t < m.taxonCount; ++t) {
+                if (m.marked[t]) fixPoint(perm, t);
+            }
+            for (int t = 0; settings.holdMissing && t < m.taxonCount; ++t) {
+                if (saved[t] == missingState) fixPoint(perm, t);
+            }
+            permuteCharacter<char>(column, saved, perm);
+            const int x = count(k);
+            r.sum += x;
+            if (x < r.minimum) {
+                r.minimum = x;
+                r.minimumFrequency = 0;
+            }
+            if (x == r.minimum) ++r.minimumFrequency;
+            if (x <= r.observed) ++r.extremeCount;
+        }
+        if (r.minimum == r.observed) ++r.minimumFrequency;
+        std::copy(saved.begin(), saved.end(), column.begin());
+    }
+    return results;
+}
+
+SymbolMatrix randomMatrix(int taxa, int characters, unsigned seed) {
+    std::mt19937 engine(seed);
+    SymbolMatrix m;
+    m.taxonCount = taxa;
+    m.characterCount = characters;
+    m.states.resize(static_cast<std::size_t>(taxa * characters));
+    const char alphabet[] = "ACGT-?";
+    for (int j = 0; j < characters; ++j) {
+        const auto states = 2 + engine() % 5;
+        for (int t = 0; t < taxa; ++t) m.state(t, j) = alphabet[engine() % states];
+    }
+    if (characters > 3) std::copy(m.column(1).begin(), m.column(1).end(), &m.state(0, 3));
+    for (int t = 0; t < taxa; ++t) m.marked.push_back(engine() % 5 == 0);
+    for (int j = 0; j < characters; ++j) m.codes.push_back(1 + static_cast<std::int64_t>(engine() % 12));
+    return m;
+}
+
+void expectSameResults(const std::vector<CharacterResult>& fast,
+                       const std::vector<CharacterResult>& slow) {
+    ASSERT_EQ(fast.size(), slow.size());
+    for (std::size_t k = 0; k < fast.size(); ++k) {
+        EXPECT_EQ(fast[k].kind, slow[k].kind) << k;
+        EXPECT_EQ(fast[k].equivalentTo, slow[k].equivalentTo) << k;
+        EXPECT_EQ(fast[k].observed, slow[k].observed) << k;
+        EXPECT_EQ(fast[k].extremeCount, slow[k].extremeCount) << k;
+        EXPECT_EQ(fast[k].sum, slow[k].sum) << k;
+        EXPECT_EQ(fast[k].minimum, slow[k].minimum) << k;
+        EXPECT_EQ(fast[k].minimumFrequency, slow[k].minimumFrequency) << k;
+    }
+}
+
+struct LoopCase {
+    int taxa, characters, trials;
+    bool holdMissing;
+};
+
+TEST(CharacterLoop, AgreesWithOneTrialAtATimeAndDrawsOnePermutationPerTrial) {
+    const bool sanitized = std::getenv("KELM_SANITIZED") != nullptr;
+    // The last case spans several batches of trials.
+    for (const LoopCase c : {LoopCase{12, 15, 200, false}, LoopCase{12, 15, 200, true},
+                             LoopCase{50, 20, 60, true}, LoopCase{7, 5, sanitized ? 9000 : 20000, false}}) {
+        for (unsigned seed = 1; seed <= 3; ++seed) {
+            const SymbolMatrix m = randomMatrix(c.taxa, c.characters, seed);
+            const auto counts = countCharacterStates(m);
+            Settings settings;
+            settings.trials = c.trials;
+            settings.holdMissing = c.holdMissing;
+            settings.selected.assign(static_cast<std::size_t>(c.characters), true);
+            settings.selected[0] = false;
+            RandomSource fastSource(seed), slowSource(seed);
+            std::vector<int> shown;
+            const auto fast = analyseCharacters(m, counts, settings, fastSource,
+                                                [&](int k) { shown.push_back(k); });
+            expectSameResults(fast, referenceLoop(m, counts, settings, slowSource));
+            EXPECT_EQ(fastSource.next(), slowSource.next()) << "draws differ";
+            ASSERT_EQ(shown.size(), static_cast<std::size_t>(c.characters - 1));
+            EXPECT_EQ(shown.front(), 1);
+            EXPECT_EQ(shown.back(), c.characters - 1);
+        }
+    }
+}
+
+TEST(CharacterLoop, EveryTaxonHeldRepeatsTheData) {
+    SymbolMatrix m = randomMatrix(8, 6, 11);
+    m.marked.assign(8, true);
+    const auto counts = countCharacterStates(m);
+    Settings settings;
+    settings.trials = 25;
+    settings.selected.assign(6, true);
+    RandomSource random(3);
+    for (const auto& r : analyseCharacters(m, counts, settings, random)) {
+        if (r.kind != CharacterKind::tested) continue;
+        EXPECT_DOUBLE_EQ(r.probability(25), 1.0);
+        EXPECT_DOUBLE_EQ(r.minimumProbability(25), 1.0);
+        EXPECT_EQ(r.minimum, r.observed);
+        EXPECT_DOUBLE_EQ(r.expected(25), r.observed);
+    }
+}
+
+TEST(CharacterLoop, EqualCodesAreNeverCompared) {
+    // Two incompatible characters: counted against each other only when their codes differ.
+    SymbolMatrix m;
+    m.taxonCount = 4;
+    m.characterCount = 2;
+    m.states = {'A', 'A', 'C', 'C', 'A', 'C', 'A', 'C'};
+    m.marked.assign(4, false);
+    const auto counts = countCharacterStates(m);
+    m.codes = {1, 2};
+    EXPECT_EQ(comparedCharacters(m, counts, 0), std::vector<int>{1});
+    m.codes = {3, 3};
+    EXPECT_TRUE(comparedCharacters(m, counts, 0).empty());
+}
+
+TEST(Passing, ReportedCharactersWithinThePassThreshold) {
+    std::vector<CharacterResult> results(5);
+    results[0].kind = CharacterKind::tested;
+    results[0].extremeCount = 1;  // P = 1/11
+    results[1].kind = CharacterKind::equivalent;
+    results[1].equivalentTo = 0;
+    results[2].kind = CharacterKind::uninformative;
+    results[3].kind = CharacterKind::tested;
+    results[3].extremeCount = 11;  // P = 1
+    // results[4] not selected
+    EXPECT_EQ(passingCharacters(results, 10, 0.0, 0.5),
+              (std::vector<bool>{true, true, false, false, false}));
+    // A threshold above 0 reports neither equivalent nor uninformative characters.
+    EXPECT_EQ(passingCharacters(results, 10, 0.05, 0.5),
+              (std::vector<bool>{true, false, false, false, false}));
+    EXPECT_EQ(passingCharacters(results, 10, 0.5, 1.0),
+              (std::vector<bool>{false, false, false, true, false}));
+}
+
+TEST(ReportRow, WideNumbersTakeTheirRoom) {
+    CharacterResult r;
+    r.kind = CharacterKind::tested;
+    r.observed = 999;
+    r.extremeCount = 1;
+    r.sum = 99980000000;
+    r.minimum = 998;
+    r.minimumFrequency = 3;
+    ReportSettings settings;
+    settings.trials = 100000000;
+    settings.decimals = 8;
+    EXPECT_EQ(characterRow(999, r, settings),
+              "1000 : 999      999.80   0.00000001      0.00000003    998");
+}
+
+struct ThresholdCase {
+    const char* typed;
+    double value;
+    bool refused, askAgain;
+};
+
+TEST(Threshold, TypedLines) {
+    for (const auto& c : {ThresholdCase{"0.05", 0.05, false, false}, ThresholdCase{"1", 1.0, false, false},
+                          ThresholdCase{"0 rest", 0.0, false, false}, ThresholdCase{"1.5", 1.5, true, true},
+                          ThresholdCase{"-3", -3.0, true, false}, ThresholdCase{"abc", 0.0, true, false},
+                          ThresholdCase{"", 0.0, true, false}, ThresholdCase{"1.0000000001", 1.0000000001, true, false},
+                          ThresholdCase{"inf", 0.0, true, false}, ThresholdCase{"2e-1", 0.2, false, false}}) {
+        const ThresholdReply reply = readThresholdReply(c.typed);
+        EXPECT_DOUBLE_EQ(reply.value, c.value) << c.typed;
+        EXPECT_EQ(reply.refused, c.refused) << c.typed;
+        EXPECT_EQ(reply.askAgain, c.askAgain) << c.typed;
+    }
+}
+
+TEST(Threshold, NegativeCountsAsZeroAndTooLargeIsAskedAgain) {
+    std::istringstream in("1.5\n2\n-3\n");
+    std::ostringstream out;
+    Console console(in, out, false, false);
+    EXPECT_EQ(askThreshold(console, "T => "), 0.0);
+    std::string shown = out.str();
+    int messages = 0;
+    for (auto at = shown.find("You must enter a number between 0 and 1"); at != std::string::npos;
+         at = shown.find("You must enter", at + 1)) {
+        ++messages;
+    }
+    EXPECT_EQ(messages, 3);
+}
+
+}  // namespace
+}  // namespace kelm::mosket
