@@ -27,9 +27,13 @@ public:
         }
         for (int i = 0; i < n_; ++i) {
             setBit(remaining_.data(), i);
+            bool differs = false;
             for (int j = 0; j < n_; ++j) {
                 if (!m_.isCompatible(i, j)) setBit(&incompatible_[row(i)], j);
+                if (m_.probability(i, j) != 1.0) differs = true;
             }
+            // Deleted characters count here too, so the flag never changes.
+            statsOf(i).uniformRow = !differs;
         }
     }
 
@@ -60,36 +64,45 @@ private:
     bool isDeleted(int i) const { return deleted_[static_cast<std::size_t>(i)]; }
     CharacterStatistics& statsOf(int i) { return stats_[static_cast<std::size_t>(i)]; }
 
-    // Reads every remaining row: E, K and the uniform-row flag, then O. Returns the pass total.
+    // Reads every remaining row over the remaining characters, in character order: E and K,
+    // then O. Returns the pass total.
     std::int64_t readPass() {
+        listRemaining();
         for (int i = 0; i < n_; ++i) {
+            if (!isDeleted(i)) continue;
             CharacterStatistics& s = statsOf(i);
             s.expected = 0.0;
             s.informative = 0.0;
             s.observed = 0;
-            if (isDeleted(i)) continue;
-            bool differs = false;
-            for (int j = 0; j < n_; ++j) {
-                const double p = m_.probability(i, j);
-                if (p != 1.0) {
-                    differs = true;
-                    if (!isDeleted(j)) s.informative += 1.0;
-                }
-                if (!isDeleted(j)) s.expected += 1.0 - p;
-            }
-            s.uniformRow = !differs;
         }
         std::int64_t total = 0;
-        for (int i = 0; i < n_; ++i) {
-            if (isDeleted(i)) continue;
+        for (const int i : remainingList_) {
+            CharacterStatistics& s = statsOf(i);
+            const double* probabilities = &m_.probabilities[static_cast<std::size_t>(i) * static_cast<std::size_t>(n_)];
+            double expected = 0.0;
+            double informative = 0.0;
+            for (const int j : remainingList_) {
+                const double p = probabilities[j];
+                if (p != 1.0) informative += 1.0;
+                expected += 1.0 - p;
+            }
+            s.expected = expected;
+            s.informative = informative;
             int observed = 0;
             for (std::size_t w = 0; w < words_; ++w) {
                 observed += std::popcount(incompatible_[row(i) + w] & remaining_[w]);
             }
-            statsOf(i).observed = observed;
+            s.observed = observed;
             total += observed;
         }
         return total;
+    }
+
+    void listRemaining() {
+        remainingList_.clear();
+        for (int i = 0; i < n_; ++i) {
+            if (!isDeleted(i)) remainingList_.push_back(i);
+        }
     }
 
     void computeStatistics() {
@@ -169,15 +182,16 @@ private:
         return iteration;
     }
 
-    void reducedStatistics(RankingIteration& iteration) const {
+    void reducedStatistics(RankingIteration& iteration) {
+        listRemaining();
         double expected = 0.0;
         double informative = 0.0;
         std::int64_t incompatible = 0;
-        for (int i = 0; i < n_; ++i) {
-            if (isDeleted(i)) continue;
+        for (std::size_t a = 0; a < remainingList_.size(); ++a) {
+            const int i = remainingList_[a];
             const bool uniform = stats_[static_cast<std::size_t>(i)].uniformRow;
-            for (int j = i + 1; j < n_; ++j) {
-                if (isDeleted(j)) continue;
+            for (std::size_t b = a + 1; b < remainingList_.size(); ++b) {
+                const int j = remainingList_[b];
                 if (!uniform) {
                     const double p = m_.probability(i, j);
                     expected += 1.0 - p;
@@ -214,11 +228,12 @@ private:
     RankingCriterion criterion_;
     int n_;
     std::size_t words_;
-    std::vector<bool> deleted_;
-    std::vector<bool> constrained_;
+    std::vector<char> deleted_;
+    std::vector<char> constrained_;
     std::vector<CharacterStatistics> stats_;
     std::vector<std::uint64_t> incompatible_;  // per row, one bit per character
-    std::vector<std::uint64_t> remaining_;
+    std::vector<std::uint64_t> remaining_;    // one bit per remaining character
+    std::vector<int> remainingList_;          // the remaining characters in order
     std::uint64_t weight_ = 1;             // W
     std::uint64_t deletedWeightSum_ = 1;   // W2
 };
