@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <utility>
+
+#include "common/random.h"
 
 #include "programs/brellan/brellan.h"
 #include "programs/brellan/matrices.h"
@@ -145,6 +148,56 @@ TEST(BrellanData, KeepsTheConstraintCountAsGiven) {
 
     const BrellanData tooMany = readData("a 01\nb 10\nconst\n300\n1 2\n", 2, 2);
     EXPECT_EQ(tooMany.constraintCount, 300);
+}
+
+}  // namespace
+}  // namespace kelm
+
+namespace kelm {
+namespace {
+
+// The counts as the rule states them, symbol by symbol over the ordinary taxa.
+PairCounts literalCounts(const BinaryMatrix& m, int i, int j) {
+    PairCounts c;
+    for (int t = m.firstOrdinaryTaxon(); t < m.taxonCount; ++t) {
+        const char x = m.entry(t, i);
+        const char y = m.entry(t, j);
+        if (!isBinaryState(x) || !isBinaryState(y)) continue;
+        (x == '0' ? c.a0 : c.a1) += 1;
+        (y == '0' ? c.b0 : c.b1) += 1;
+    }
+    if (m.polar && isBinaryState(m.entry(0, i)) && isBinaryState(m.entry(0, j))) {
+        if (m.entry(0, i) == '1') std::swap(c.a0, c.a1);
+        if (m.entry(0, j) == '1') std::swap(c.b0, c.b1);
+    }
+    return c;
+}
+
+TEST(BrellanMatrices, AgreeWithTheLiteralCountsOnRandomMatrices) {
+    RandomSource random(77);
+    const char symbols[] = {'0', '1', '0', '1', '0', '1', '?', 'x'};
+    for (int trial = 0; trial < 40; ++trial) {
+        const int taxa = 4 + static_cast<int>(random.randomPosition(96));
+        const int characters = 2 + static_cast<int>(random.randomPosition(8));
+        std::string body;
+        for (int t = 0; t < taxa; ++t) {
+            body += t == 0 && trial % 2 == 0 ? "anc* " : "t ";
+            for (int c = 0; c < characters; ++c) body += symbols[random.randomPosition(8) - 1];
+            body += "\n";
+        }
+        const BrellanData data = readData(body, taxa, characters);
+        const BinaryMatrix& m = data.matrix;
+        const BrellanMatrices result = computeMatrices(m);
+        for (int i = 0; i < characters; ++i) {
+            for (int j = 0; j < characters; ++j) {
+                const bool oriented = m.polar && isBinaryState(m.entry(0, i)) &&
+                                      isBinaryState(m.entry(0, j));
+                const double expected = i == j ? 1.0 : pairProbability(literalCounts(m, i, j), oriented);
+                ASSERT_EQ(result.probabilities[static_cast<std::size_t>(i * characters + j)], expected)
+                    << "trial " << trial << " pair " << i << "," << j;
+            }
+        }
+    }
 }
 
 }  // namespace
