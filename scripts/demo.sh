@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds everything into build/, converts the example data with kelm-import, then runs each
+# program that has been built on the examples, typing the answers of examples/<program>.answers,
+# in the scratch directory build/demo/, and says where the reports are.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$(pwd)
+
+scripts/install-deps.sh
+jobs=$(nproc 2>/dev/null || echo 2)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j"$jobs"
+
+bin=$root/build/bin
+demo=$root/build/demo
+rm -rf "$demo"
+mkdir -p "$demo"
+export KELM_SEED=${KELM_SEED:-1988}
+failed=0
+
+echo
+echo "== Example data (examples/README.md gives the sources)"
+if [ -x "$bin/kelm-import" ]; then
+  (
+    cd "$root/examples"
+    "$bin/kelm-import" symbols primates.nex "$demo/primates.dat" \
+      --title "Primate mitochondrial DNA, 12 taxa (Hayasaka, Gojobori and Horai 1988)"
+    "$bin/kelm-import" binary cynmix.nex "$demo/cynipid.dat" --characters 1-166 \
+      --title "Cynipid gall wasps, two-state morphological characters (Nylander et al. 2004)" \
+      2> "$demo/kelm-import.log"
+    "$bin/kelm-import" splits primates_groups.tre "$demo/primates.dat" "$demo/primates.spl"
+  )
+  for f in primates.dat cynipid.dat primates.spl; do
+    if ! cmp -s "$demo/$f" "examples/$f"; then
+      echo "kelm-import: $f differs from examples/$f"
+      failed=1
+    fi
+  done
+else
+  echo "kelm-import was not built (libncl-dev missing): using the converted files of examples/"
+  cp examples/*.dat examples/*.spl "$demo/"
+fi
+
+# program, then the files its run writes (the first is its report)
+runs=(
+  "tarven tarven.out"
+  "brellan kelm.tmp"
+  "strumvel strumvel.out"
+  "mosket mosket.out primates_passing.dat"
+)
+
+echo
+echo "== Programs (answers from examples/<program>.answers, KELM_SEED=$KELM_SEED)"
+for run in "${runs[@]}"; do
+  read -r program outputs <<< "$run"
+  if [ ! -x "$bin/$program" ]; then
+    echo "$program: not built yet, skipped"
+    continue
+  fi
+  if [ "$program" = strumvel ] && [ ! -f "$demo/kelm.tmp" ]; then
+    echo "strumvel: skipped, it needs the kelm.tmp of a brellan run"
+    continue
+  fi
+  status=0
+  (cd "$demo" && "$bin/$program" < "$root/examples/$program.answers" > "$program.log" 2>&1) ||
+    status=$?
+  if [ "$status" -ne 0 ]; then
+    echo "$program: ended with status $status; its console is in $demo/$program.log"
+    failed=1
+    continue
+  fi
+  case $program in
+    brellan) echo "brellan: matrices written to $demo/kelm.tmp for strumvel" ;;
+    *)
+      echo "$program: report in $demo/${outputs%% *}"
+      for extra in ${outputs#* }; do
+        [ "$extra" = "${outputs%% *}" ] || echo "          and $demo/$extra"
+      done
+      ;;
+  esac
+  echo "          console in $demo/$program.log"
+done
+
+exit "$failed"
