@@ -3,7 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <utility>
+
+#include "programs/strumvel/ranking_report.h"
 
 namespace kelm {
 namespace {
@@ -110,6 +115,37 @@ TEST(Ranking, ConstraintNumbersOutsideTheMatrixConstrainNothing) {
     EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1, 2}}));
     EXPECT_TRUE(r.coreSet.empty());
     EXPECT_EQ(r.coreMeanFirstCcsr, 0.0);
+}
+
+
+std::string coreSetLines(int characters) {
+    // Under the normal deviate nothing without incompatibility is deleted: every character
+    // stays in the core set.
+    const MatricesFile m = matrices(characters, 0.5, {}, std::vector<int>(static_cast<std::size_t>(characters), 1));
+    const RankingResult r = rankCharacters(m, RankingCriterion::normalDeviate);
+    const auto path = std::filesystem::temp_directory_path() /
+                      ("kelm_core_" + std::to_string(characters) + "_" +
+                       std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
+    {
+        TextWriter report(path.string());
+        writeRankingResults(report, m, RankingCriterion::normalDeviate, r);
+        report.close();
+    }
+    std::ifstream in(path);
+    std::ostringstream text;
+    text << in.rdbuf();
+    std::filesystem::remove(path);
+    const std::string all = text.str();
+    return all.substr(all.find("Core Set of"));
+}
+
+TEST(RankingReport, BreaksTheCoreSetAfterEvery16Numbers) {
+    std::string sixteen;
+    for (int c = 1; c <= 16; ++c) sixteen += std::to_string(c) + " ";
+    EXPECT_EQ(coreSetLines(17).substr(0, 80),
+              ("Core Set of 17 Compatible Characters\n" + sixteen + "\n17 \n Average").substr(0, 80));
+    EXPECT_NE(coreSetLines(16).find(sixteen + "\n\n Average of Original CCSRs in Core Set = 0.0000\n"),
+              std::string::npos);
 }
 
 }  // namespace
