@@ -150,11 +150,6 @@ TEST(BrellanData, KeepsTheConstraintCountAsGiven) {
     EXPECT_EQ(tooMany.constraintCount, 300);
 }
 
-}  // namespace
-}  // namespace kelm
-
-namespace kelm {
-namespace {
 
 // The counts as the rule states them, symbol by symbol over the ordinary taxa.
 PairCounts literalCounts(const BinaryMatrix& m, int i, int j) {
