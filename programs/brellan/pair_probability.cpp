@@ -39,11 +39,14 @@ double pairProbability(const PairCounts& c, bool oriented) {
         return drawProbability(c.a1, c.a0, na, c.b1);
     }
     if (!(c.a0 > 1 && c.a1 > 1 && c.b0 > 1 && c.b1 > 1)) return 1.0;
+    // Drawn from the character with the larger minority (i on a tie), as many taxa as the
+    // other's minority.
     const int aMinority = std::min(c.a0, c.a1);
     const int bMinority = std::min(c.b0, c.b1);
-    if (aMinority < bMinority) return drawProbability(c.b1, c.b0, nb, aMinority);
-    if (bMinority < 2) return 1.0;
-    return drawProbability(c.a1, c.a0, na, bMinority);
+    const bool fromJ = aMinority < bMinority;
+    const int m = fromJ ? aMinority : bMinority;
+    if (m < 2) return 1.0;
+    return fromJ ? drawProbability(c.b1, c.b0, nb, m) : drawProbability(c.a1, c.a0, na, m);
 }
 
 void accumulatePair(MatrixStatistics& statistics, double p) {
