@@ -70,7 +70,7 @@ for run in "${runs[@]}"; do
     continue
   fi
   case $program in
-    brellan) echo "brellan: matrices written to $demo/kelm.tmp for strumvel" ;;
+    brellan) echo "brellan: matrices handed to strumvel in $demo/kelm.tmp" ;;
     *)
       echo "$program: report in $demo/${outputs%% *}"
       for extra in ${outputs#* }; do
