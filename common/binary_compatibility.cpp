@@ -32,8 +32,28 @@ void BinaryStateSets::setCharacter(int character, std::span<const char> memberSt
     }
 }
 
+namespace {
+
+// The count with the set width fixed at compile time, so that the word loop unrolls.
+template <int Words>
+int countIncompatibleFixed(const BinaryStateSets& sets, const StateWord* zeros,
+                           const StateWord* ones, std::span<const int> against) {
+    int count = 0;
+    for (const int j : against) {
+        count += setsIncompatible(zeros, ones, sets.zeros(j), sets.ones(j), Words) ? 1 : 0;
+    }
+    return count;
+}
+
+}  // namespace
+
 int countIncompatible(const BinaryStateSets& sets, const StateWord* zeros, const StateWord* ones,
                       std::span<const int> against) {
+    switch (sets.wordCount()) {
+        case 1: return countIncompatibleFixed<1>(sets, zeros, ones, against);
+        case 2: return countIncompatibleFixed<2>(sets, zeros, ones, against);
+        default: break;
+    }
     const int words = sets.wordCount();
     int count = 0;
     for (const int j : against) {

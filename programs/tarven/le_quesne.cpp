@@ -2,9 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
+#include <span>
+#include <thread>
 
 #include "common/number_format.h"
 #include "common/parallel.h"
+#include "common/permutation_draws.h"
 
 namespace kelm::tarven {
 
@@ -222,25 +226,53 @@ void permutationSets(const CharacterLayout& layout, std::span<const char> curren
 void permute(const Scorer& scorer, const CharacterLayout& layout, std::int32_t trials,
              RandomSource& random, Accumulator& sums) {
     const int words = scorer.sets.wordCount();
-    const auto taxa = layout.saved.size();
-    const auto stride = static_cast<std::size_t>(2 * words);
+    const std::size_t taxa = layout.saved.size();
     const auto batch = static_cast<std::size_t>(std::min<std::int64_t>(trials, batchSize));
-    std::vector<int> perm(taxa), pool(taxa);
-    std::vector<char> current(taxa);
-    std::vector<StateWord> arrangements(batch * stride);
+    const unsigned workers = workerThreadCount();
+    struct Worker {
+        std::vector<int> perm, pool;
+        std::vector<char> current;
+        std::vector<StateWord> sets;
+    };
+    std::vector<Worker> scratch(workers);
+    for (auto& w : scratch) {
+        w.perm.resize(taxa);
+        w.pool.resize(taxa);
+        w.current.resize(taxa);
+        w.sets.resize(static_cast<std::size_t>(2 * words));
+    }
+    // Two sets of kept draws: the next batch is drawn, in trial order, while this one is scored.
+    std::vector<DrawnPosition> draws[2] = {std::vector<DrawnPosition>(batch * taxa),
+                                           std::vector<DrawnPosition>(batch * taxa)};
     std::vector<int> scores(batch);
-    for (std::int64_t start = 0; start < trials; start += batchSize) {
-        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(batchSize, trials - start));
+    const auto batchLength = [&](std::int64_t start) {
+        return static_cast<std::size_t>(std::min<std::int64_t>(batchSize, trials - start));
+    };
+    const auto drawBatch = [&](std::int64_t start, std::vector<DrawnPosition>& into) {
+        const std::size_t size = batchLength(start);
         for (std::size_t i = 0; i < size; ++i) {
-            drawPermutation(random, perm, pool);
-            permutedArrangement(layout, perm, current);
-            StateWord* sets = &arrangements[i * stride];
-            permutationSets(layout, current, sets, sets + words);
+            drawPositions(random, std::span(into).subspan(i * taxa, taxa));
         }
-        scoreAll(size, [&](std::size_t i, unsigned) {
-            const StateWord* sets = &arrangements[i * stride];
-            scores[i] = scorer.score(sets, sets + words);
+    };
+    drawBatch(0, draws[0]);
+    for (std::int64_t start = 0, next = batchSize; start < trials; start = next, next += batchSize) {
+        const std::size_t size = batchLength(start);
+        const auto& kept = draws[(start / batchSize) % 2];
+        auto& following = draws[(next / batchSize) % 2];
+        std::thread drawer;
+        if (next < trials && workers > 1) drawer = std::thread(drawBatch, next, std::ref(following));
+        scoreAll(size, [&](std::size_t i, unsigned worker) {
+            Worker& w = scratch[worker];
+            buildPermutation(std::span(kept).subspan(i * taxa, taxa), w.perm, w.pool);
+            permutedArrangement(layout, w.perm, w.current);
+            permutationSets(layout, w.current, w.sets.data(), w.sets.data() + words);
+            scores[i] = scorer.score(w.sets.data(), w.sets.data() + words);
         });
+        if (drawer.joinable()) {
+            drawer.join();
+        } else if (next < trials) {
+            drawBatch(next, following);
+        }
         for (std::size_t i = 0; i < size; ++i) sums.add(scores[i]);
     }
 }

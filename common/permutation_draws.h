@@ -1,0 +1,26 @@
+#pragma once
+// Permutations drawn in two steps, so that the draws keep their order on one thread while the
+// permutations themselves are built on all cores.
+//
+// drawPositions makes exactly the draws of drawPermutation (bounds n, n - 1, ..., 1, in that
+// order) and keeps them; buildPermutation turns the kept draws into the very permutation that
+// drawPermutation gives for them. Only the draws touch the random source, so a run is the same
+// whichever thread builds which permutation.
+
+#include <cstdint>
+#include <span>
+
+#include "common/random.h"
+
+namespace kelm {
+
+using DrawnPosition = std::uint16_t;  // a draw, 0-based; n is at most 65535
+
+// Fills positions[k] with the k-th draw (0 to n - 1 - k) of a permutation of n = positions.size().
+void drawPositions(RandomSource& random, std::span<DrawnPosition> positions);
+
+// The permutation of drawPermutation for the kept draws; `pool` is scratch of at least n entries.
+void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> perm,
+                      std::span<int> pool);
+
+}  // namespace kelm
