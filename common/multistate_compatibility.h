@@ -106,7 +106,26 @@ inline StatePairTable statePairTable(const std::uint64_t* first, const std::uint
 // The pair test on state sets; vertexCount is the two distinct state counts added up.
 inline bool multistateIncompatible(const std::uint64_t* first, const std::uint64_t* second,
                                    int words, int vertexCount) {
-    return incompatibleTable(statePairTable(first, second, words), vertexCount);
+    if (words != 1) return incompatibleTable(statePairTable(first, second, words), vertexCount);
+    // Row by row, so that the first rule can settle the pair before the table is complete. The
+    // cells of a row are counted by table: the build targets no particular processor, and a
+    // portable popcount costs more than the rest of the row.
+    constexpr std::uint8_t rowCells[32] = {0, 1, 1, 2, 1, 2, 2, 3, 1, 2, 2, 3, 2, 3, 3, 4,
+                                           1, 2, 2, 3, 2, 3, 3, 4, 2, 3, 3, 4, 3, 4, 4, 5};
+    std::uint32_t cells = 0;
+    int pairs = 0;
+    for (int a = 0; a < symbolSlotCount; ++a) {
+        const std::uint64_t taxa = first[a];
+        std::uint32_t row = 0;
+        for (int b = 0; b < symbolSlotCount; ++b) {
+            row |= static_cast<std::uint32_t>((taxa & second[b]) != 0) << b;
+        }
+        cells |= row << (5 * a);
+        pairs += rowCells[row];
+        if (pairs >= vertexCount) return true;
+    }
+    if (pairs <= 3) return false;
+    return hasCycle(StatePairTable{cells});
 }
 
 // Characters i and j of `sets`, with the state counts of the data as read.

@@ -1,6 +1,7 @@
 #include "programs/mosket/mosket_analysis.h"
 
 #include <algorithm>
+#include <atomic>
 #include <thread>
 
 #include "common/parallel.h"
@@ -12,6 +13,7 @@ namespace {
 // Trials are drawn and counted in batches: while the workers count one batch, the next one's
 // permutations are drawn, in trial order, on one thread.
 constexpr std::size_t batchTrials = 8192;
+constexpr std::size_t trialChunk = 32;
 
 struct TestedCharacter {
     int character = 0;
@@ -208,8 +210,10 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         }
     };
 
-    std::vector<std::vector<std::uint64_t>> scratch(
-        workerThreadCount(), std::vector<std::uint64_t>(static_cast<std::size_t>(symbolSlotCount * words)));
+    // Each worker's permuted sets, two cache lines apart at least so that no two workers write
+    // into one line.
+    const std::size_t stride = (static_cast<std::size_t>(symbolSlotCount * words) + 15) / 8 * 8 + 8;
+    std::vector<std::uint64_t> scratch(workerThreadCount() * stride);
     const bool overlapDrawing = workerThreadCount() > 1;
     TrialDrawer drawer(tested, settings.trials, taxa, random);
     Batch current, next;
@@ -220,14 +224,26 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         std::thread drawing;
         if (overlapDrawing && !drawer.done()) drawing = std::thread([&] { drawer.fill(next); });
 
-        parallelFor(current.size, [&](std::size_t i, unsigned worker) {
-            const TestedCharacter& character = tested[static_cast<std::size_t>(current.owner[i])];
-            std::uint64_t* permuted = scratch[worker].data();
-            buildPermutedSets(character, &current.permutations[i * static_cast<std::size_t>(taxa)],
-                              taxa, words, permuted);
-            current.incompatibilities[i] = countIncompatibilities(
-                sets, counts, character.compared,
-                counts[static_cast<std::size_t>(character.character)].distinct, permuted);
+        // Trials are handed out in small chunks as workers become free, since one of them
+        // shares its core with the drawing of the next batch. Each trial has its own result
+        // slot, so who counts it does not matter.
+        std::atomic<std::size_t> nextChunk{0};
+        const std::size_t chunks = (current.size + trialChunk - 1) / trialChunk;
+        parallelFor(workerThreadCount(), [&](std::size_t, unsigned worker) {
+            std::uint64_t* permuted = &scratch[worker * stride];
+            for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
+                const std::size_t end = std::min(current.size, (chunk + 1) * trialChunk);
+                for (std::size_t i = chunk * trialChunk; i < end; ++i) {
+                    const TestedCharacter& character =
+                        tested[static_cast<std::size_t>(current.owner[i])];
+                    buildPermutedSets(character,
+                                      &current.permutations[i * static_cast<std::size_t>(taxa)],
+                                      taxa, words, permuted);
+                    current.incompatibilities[i] = countIncompatibilities(
+                        sets, counts, character.compared,
+                        counts[static_cast<std::size_t>(character.character)].distinct, permuted);
+                }
+            }
         });
 
         if (drawing.joinable()) {
