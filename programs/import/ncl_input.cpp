@@ -15,8 +15,17 @@ namespace {
 
 using Format = MultiFormatReader::DataFormatType;
 
-std::unique_ptr<MultiFormatReader> newReader() {
-    auto reader = std::make_unique<MultiFormatReader>(-1, NxsReader::IGNORE_WARNINGS);
+// The blocks that a parse creates belong to the caller: they go with the reader.
+struct ReaderDeleter {
+    void operator()(MultiFormatReader* reader) const {
+        reader->DeleteBlocksFromFactories();
+        delete reader;
+    }
+};
+using ReaderPointer = std::unique_ptr<MultiFormatReader, ReaderDeleter>;
+
+ReaderPointer newReader() {
+    ReaderPointer reader(new MultiFormatReader(-1, NxsReader::IGNORE_WARNINGS));
     reader->SetWarningOutputLevel(NxsReader::SUPPRESS_WARNINGS_LEVEL);
     reader->SetCoerceUnderscoresToSpaces(false);
     reader->GetCharactersBlockTemplate()->SetSupportMixedDatatype(true);
@@ -30,7 +39,7 @@ std::string describe(const NxsException& e, const std::string& name) {
 }
 
 // Parses `text` in the given format; throws ImportError with NCL's message.
-std::unique_ptr<MultiFormatReader> parse(const std::string& text, const std::string& name,
+ReaderPointer parse(const std::string& text, const std::string& name,
                                          Format format) {
     auto reader = newReader();
     std::istringstream stream(text);

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "programs/import/command_line.h"
 
@@ -28,7 +29,7 @@ class ImportCommand : public ::testing::Test {
 protected:
     void SetUp() override {
         dir_ = fs::temp_directory_path() /
-               ("kelm-import-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+               ("kelm-import-" + std::to_string(getpid()) +
                 "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(dir_);
         fs::create_directories(dir_);

@@ -12,6 +12,7 @@
 #include <numeric>
 #include <sstream>
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include "programs/import/binary_file.h"
 #include "programs/import/ncl_input.h"
@@ -127,7 +128,7 @@ std::vector<int> referenceCounts(const std::vector<std::string>& rows, bool bina
 fs::path runDemonstration(const std::string& program, std::string& console) {
     const fs::path exe = fs::path(KELM_BIN_DIR) / program;
     if (!fs::exists(exe)) return {};
-    const fs::path dir = fs::temp_directory_path() / ("kelm-example-" + program);
+    const fs::path dir = fs::temp_directory_path() / ("kelm-example-" + program + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
     for (const char* name : {"primates.dat", "cynipid.dat"}) fs::copy(examples / name, dir / name);
