@@ -2,9 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <functional>
 #include <span>
-#include <thread>
 
 #include "common/number_format.h"
 #include "common/parallel.h"
@@ -15,9 +13,7 @@ namespace kelm::tarven {
 namespace {
 
 constexpr int maxBinomialN = 128;
-// Trials or arrangements scored per parallel batch: their scores are kept so that the sums are
-// formed in trial order whatever the number of threads.
-constexpr std::int64_t batchSize = 1 << 15;
+constexpr auto batchSize = static_cast<std::int64_t>(scoringBatch);
 
 using BinomialTable = std::array<std::array<Count128, maxBinomialN + 1>, maxBinomialN + 1>;
 
@@ -224,55 +220,32 @@ void permutationSets(const CharacterLayout& layout, std::span<const char> curren
 }
 
 void permute(const Scorer& scorer, const CharacterLayout& layout, std::int32_t trials,
-             RandomSource& random, Accumulator& sums) {
+             PermutationStream& draws, Accumulator& sums) {
     const int words = scorer.sets.wordCount();
     const std::size_t taxa = layout.saved.size();
-    const auto batch = static_cast<std::size_t>(std::min<std::int64_t>(trials, batchSize));
-    const unsigned workers = workerThreadCount();
     struct Worker {
         std::vector<int> perm, pool;
         std::vector<char> current;
         std::vector<StateWord> sets;
     };
-    std::vector<Worker> scratch(workers);
+    std::vector<Worker> scratch(workerThreadCount());
     for (auto& w : scratch) {
         w.perm.resize(taxa);
         w.pool.resize(taxa);
         w.current.resize(taxa);
         w.sets.resize(static_cast<std::size_t>(2 * words));
     }
-    // Two sets of kept draws: the next batch is drawn, in trial order, while this one is scored.
-    std::vector<DrawnPosition> draws[2] = {std::vector<DrawnPosition>(batch * taxa),
-                                           std::vector<DrawnPosition>(batch * taxa)};
-    std::vector<int> scores(batch);
-    const auto batchLength = [&](std::int64_t start) {
-        return static_cast<std::size_t>(std::min<std::int64_t>(batchSize, trials - start));
-    };
-    const auto drawBatch = [&](std::int64_t start, std::vector<DrawnPosition>& into) {
-        const std::size_t size = batchLength(start);
-        for (std::size_t i = 0; i < size; ++i) {
-            drawPositions(random, std::span(into).subspan(i * taxa, taxa));
-        }
-    };
-    drawBatch(0, draws[0]);
-    for (std::int64_t start = 0, next = batchSize; start < trials; start = next, next += batchSize) {
-        const std::size_t size = batchLength(start);
-        const auto& kept = draws[(start / batchSize) % 2];
-        auto& following = draws[(next / batchSize) % 2];
-        std::thread drawer;
-        if (next < trials && workers > 1) drawer = std::thread(drawBatch, next, std::ref(following));
+    std::vector<int> scores(std::min<std::size_t>(scoringBatch, static_cast<std::size_t>(trials)));
+    for (std::int64_t start = 0; start < trials; start += scoringBatch) {
+        const auto kept = draws.take();
+        const std::size_t size = kept.size() / taxa;
         scoreAll(size, [&](std::size_t i, unsigned worker) {
             Worker& w = scratch[worker];
-            buildPermutation(std::span(kept).subspan(i * taxa, taxa), w.perm, w.pool);
+            buildPermutation(kept.subspan(i * taxa, taxa), w.perm, w.pool);
             permutedArrangement(layout, w.perm, w.current);
             permutationSets(layout, w.current, w.sets.data(), w.sets.data() + words);
             scores[i] = scorer.score(w.sets.data(), w.sets.data() + words);
         });
-        if (drawer.joinable()) {
-            drawer.join();
-        } else if (next < trials) {
-            drawBatch(next, following);
-        }
         for (std::size_t i = 0; i < size; ++i) sums.add(scores[i]);
     }
 }
@@ -291,8 +264,18 @@ int LeQuesneData::observedCount(int character) const {
     return incompatibilityCount(sets_, matrix_, informative_, character);
 }
 
+bool drawsPermutations(const LeQuesneData& data, int character, std::int32_t trials) {
+    const BinaryMatrix& matrix = data.matrix();
+    int ones = 0, known = 0;
+    for (const char state : matrix.column(character)) {
+        ones += state == stateOne ? 1 : 0;
+        known += isBinaryState(state) ? 1 : 0;
+    }
+    return !useExactMode(binomial(known, ones), trials);
+}
+
 LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
-                        RandomSource& random) {
+                        PermutationStream& draws) {
     const BinaryMatrix& matrix = data.matrix();
     const CharacterLayout layout = layoutOf(matrix, character, data.sets().wordCount());
     const Scorer scorer{data.sets(), incompatibilityCandidates(matrix, data.informative(), character)};
@@ -311,7 +294,7 @@ LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t tr
         enumerate(scorer, layout, count, sums);
     } else {
         sums.tail = 1;  // the data as observed
-        permute(scorer, layout, trials, random, sums);
+        permute(scorer, layout, trials, draws, sums);
         if (sums.minimum == result.observed) sums.minimumFrequency += 1;
     }
     const auto denominator = static_cast<double>(result.denominator);
@@ -320,6 +303,14 @@ LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t tr
     result.minimumProbability = sums.minimumFrequency / denominator;
     result.minimum = sums.minimum;
     return result;
+}
+
+LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
+                        RandomSource& random) {
+    PermutationStream draws(random, data.matrix().taxonCount,
+                            drawsPermutations(data, character, trials) ? 1 : 0, trials,
+                            scoringBatch);
+    return leQuesne(data, character, trials, draws);
 }
 
 }  // namespace kelm::tarven

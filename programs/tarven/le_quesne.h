@@ -15,6 +15,7 @@
 
 #include "common/binary_compatibility.h"
 #include "common/binary_matrix.h"
+#include "common/permutation_draws.h"
 #include "common/random.h"
 
 namespace kelm::tarven {
@@ -58,8 +59,19 @@ private:
     std::vector<bool> informative_;
 };
 
-// The Le Quesne results of one informative character. Approximate mode makes exactly one
-// drawPermutation(taxa) per trial from `random`; the trials are scored on all cores.
+// Trials or arrangements scored per parallel batch: their scores are kept so that the sums are
+// formed in trial order whatever the number of threads.
+inline constexpr std::size_t scoringBatch = 1 << 15;
+
+// Whether the character is computed by random permutation (approximate mode).
+bool drawsPermutations(const LeQuesneData& data, int character, std::int32_t trials);
+
+// The Le Quesne results of one informative character. Approximate mode uses one permutation of
+// the taxa per trial, the draws of drawPermutation(taxa), taken from `draws` in batches of
+// scoringBatch; the trials are scored on all cores.
+LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
+                        PermutationStream& draws);
+// The same with the permutations drawn from `random` for this character alone.
 LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
                         RandomSource& random);
 

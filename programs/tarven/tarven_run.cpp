@@ -35,7 +35,7 @@ void runTarven(Console& console) {
     const BinaryMatrix matrix =
         readTarvenMatrix(file.reader, file.taxonCount, file.characterCount);
     stopOnTruncatedRecord(console, matrix);
-    const TarvenAnalysis analysis(matrix, std::move(selection));
+    TarvenAnalysis analysis(matrix, std::move(selection), trials, randomSource());
 
     TextWriter report(outputName);
     writeTarvenHead(report, {file.name, matrix.taxonCount, matrix.characterCount,
@@ -48,7 +48,7 @@ void runTarven(Console& console) {
             if (!progress) progress.emplace(console, "Analysing character ", ScreenArea{21, row, 80, row});
             progress->show(c + 1, matrix.characterCount);
         }
-        report.line(resultLine(analysis.computeLine(c, trials, randomSource())));
+        report.line(resultLine(analysis.computeLine(c)));
     }
     closeReport(console, report, true, variant.completionMessage);
 }
