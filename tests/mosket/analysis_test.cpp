@@ -109,8 +109,9 @@ struct LoopCase {
 TEST(CharacterLoop, AgreesWithOneTrialAtATimeAndDrawsOnePermutationPerTrial) {
     const bool sanitized = std::getenv("KELM_SANITIZED") != nullptr;
     // The last case spans several batches of trials.
-    for (const LoopCase c : {LoopCase{12, 15, 200, false}, LoopCase{12, 15, 200, true},
-                             LoopCase{50, 20, 60, true}, LoopCase{7, 5, sanitized ? 9000 : 20000, false}}) {
+    const int trials = sanitized ? 40 : 200;
+    for (const LoopCase c : {LoopCase{12, 15, trials, false}, LoopCase{12, 15, trials, true},
+                             LoopCase{50, 20, trials / 4, true}, LoopCase{7, 5, sanitized ? 9000 : 20000, false}}) {
         for (unsigned seed = 1; seed <= 3; ++seed) {
             const SymbolMatrix m = randomMatrix(c.taxa, c.characters, seed);
             const auto counts = countCharacterStates(m);

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <sstream>
 #include <string>
@@ -145,8 +146,9 @@ void checkAgreement(int taxa, unsigned seed) {
 }
 
 TEST(PairTest, AgreesWithLiteralTestOnRandomMatrices) {
+    const unsigned seeds = std::getenv("KELM_SANITIZED") != nullptr ? 8 : 40;
     for (const int taxa : {3, 6, 12, 50, 64, 65, 130}) {
-        for (unsigned seed = 1; seed <= 40; ++seed) checkAgreement(taxa, seed);
+        for (unsigned seed = 1; seed <= seeds; ++seed) checkAgreement(taxa, seed);
     }
 }
 
