@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <sstream>
 #include <random>
 #include <vector>
 
@@ -196,6 +200,27 @@ TEST(ReportRow, WideNumbersTakeTheirRoom) {
     settings.decimals = 8;
     EXPECT_EQ(characterRow(999, r, settings),
               "1000 : 999      999.80   0.00000001      0.00000003    998");
+}
+
+TEST(NewDataSet, RowsSharingALineAreWrittenOnTheirOwnLines) {
+    // The second row's name follows the first row's last state on the same line.
+    const std::string data = "2 2 header\na AC b\tGT\n";
+    SymbolMatrix m;
+    m.taxonCount = 2;
+    m.characterCount = 2;
+    m.symbols = SymbolSet::defaults();
+    TextReader reader(data);
+    readSymbolRows(reader, m, mosketSymbolFormat());
+    const std::string path = ::testing::TempDir() + "mosket_new_data_set";
+    {
+        TextWriter out(path);
+        writeNewDataSet(out, reader, m, {false, true});
+        out.close();
+    }
+    std::ifstream in(path, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "2 1  header\na C\nb\tT");
+    std::remove(path.c_str());
 }
 
 struct ThresholdCase {
