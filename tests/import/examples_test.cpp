@@ -123,22 +123,25 @@ std::vector<int> referenceCounts(const std::vector<std::string>& rows, bool bina
     return counts;
 }
 
-// Runs a program on the examples with its answers file in a scratch directory; the console
-// transcript is returned through `console`. Skips the test when the program is not built.
-fs::path runDemonstration(const std::string& program, std::string& console) {
-    const fs::path exe = fs::path(KELM_BIN_DIR) / program;
-    if (!fs::exists(exe)) return {};
-    const fs::path dir = fs::temp_directory_path() / ("kelm-example-" + program + "-" + std::to_string(getpid()));
+// A scratch directory holding the example data files.
+fs::path exampleDirectory(const std::string& name) {
+    const fs::path dir = fs::temp_directory_path() / ("kelm-example-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* name : {"primates.dat", "cynipid.dat"}) fs::copy(examples / name, dir / name);
-    const std::string command = "cd '" + dir.string() + "' && KELM_SEED=1988 '" + exe.string() +
-                                "' < '" + (examples / (program + ".answers")).string() +
+    for (const char* file : {"primates.dat", "cynipid.dat"}) fs::copy(examples / file, dir / file);
+    return dir;
+}
+
+bool built(const std::string& program) { return fs::exists(fs::path(KELM_BIN_DIR) / program); }
+
+// Runs a program in `dir` with the answers of its demonstration; expects a normal end.
+void runDemonstration(const fs::path& dir, const std::string& program) {
+    const std::string command = "cd '" + dir.string() + "' && KELM_SEED=1988 '" KELM_BIN_DIR "/" +
+                                program + "' < '" + (examples / (program + ".answers")).string() +
                                 "' > console.txt 2>&1";
     const int status = std::system(command.c_str());
-    console = readFile(dir / "console.txt");
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << console;
-    return dir;
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << program << ": " << readFile(dir / "console.txt");
 }
 
 // Report lines "  12:   65 ..." (TARVEN) or "  12 :  65 ..." (MOSKET): character and count.
@@ -161,9 +164,9 @@ void expectCounts(const std::map<int, int>& reported, const std::vector<int>& re
 }
 
 TEST(Examples, TarvenDemonstrationCountsMatchThePlainCount) {
-    std::string console;
-    const fs::path dir = runDemonstration("tarven", console);
-    if (dir.empty()) GTEST_SKIP() << "tarven is not built";
+    if (!built("tarven")) GTEST_SKIP() << "tarven is not built";
+    const fs::path dir = exampleDirectory("tarven");
+    runDemonstration(dir, "tarven");
     const auto reported = reportedCounts(readFile(dir / "tarven.out"), "%d: %d");
     // 128 characters: 4 uninformative, 5 equal to an earlier one, 119 tested.
     expectCounts(reported, referenceCounts(matrixRows(readFile(examples / "cynipid.dat")), true), 119);
@@ -171,13 +174,50 @@ TEST(Examples, TarvenDemonstrationCountsMatchThePlainCount) {
 }
 
 TEST(Examples, MosketDemonstrationCountsMatchThePlainCount) {
-    std::string console;
-    const fs::path dir = runDemonstration("mosket", console);
-    if (dir.empty()) GTEST_SKIP() << "mosket is not built";
+    if (!built("mosket")) GTEST_SKIP() << "mosket is not built";
+    const fs::path dir = exampleDirectory("mosket");
+    runDemonstration(dir, "mosket");
     const auto reported = reportedCounts(readFile(dir / "mosket.out"), "%d : %d");
     // 898 sites: 530 uninformative, 35 equal to an earlier one, 333 tested.
     expectCounts(reported, referenceCounts(matrixRows(readFile(examples / "primates.dat")), false), 333);
     EXPECT_TRUE(fs::exists(dir / "primates_passing.dat"));
+    fs::remove_all(dir);
+}
+
+// The ranking's first table gives every character's incompatibility count, and the core set it
+// ends with must be free of incompatible pairs.
+TEST(Examples, StrumvelDemonstrationEndsWithACompatibleCore) {
+    if (!built("brellan") || !built("strumvel")) GTEST_SKIP() << "brellan or strumvel is not built";
+    const fs::path dir = exampleDirectory("strumvel");
+    runDemonstration(dir, "brellan");
+    runDemonstration(dir, "strumvel");
+    const std::string report = readFile(dir / "strumvel.out");
+    EXPECT_FALSE(fs::exists(dir / "kelm.tmp"));
+
+    const auto rows = matrixRows(readFile(examples / "cynipid.dat"));
+    std::map<int, int> observed;
+    std::istringstream in(report.substr(report.find("-----------------------------------------------\n")));
+    std::string line;
+    std::getline(in, line);
+    for (int c = 1; c <= 128 && std::getline(in, line); ++c) {
+        int character = 0, count = 0;
+        ASSERT_EQ(std::sscanf(line.c_str(), "%d %d", &character, &count), 2) << line;
+        observed[character] = count;
+    }
+    expectCounts(observed, referenceCounts(rows, true), 128);
+
+    const auto core = report.find("Core Set of ");
+    ASSERT_NE(core, std::string::npos);
+    std::istringstream coreText(report.substr(core));
+    std::getline(coreText, line);
+    const int size = std::stoi(line.substr(12));
+    std::vector<int> members;
+    for (int m = 0, character = 0; m < size && coreText >> character; ++m) members.push_back(character);
+    ASSERT_EQ(static_cast<int>(members.size()), size);
+    for (int i : members)
+        for (int j : members)
+            EXPECT_FALSE(binaryIncompatible(rows, static_cast<std::size_t>(i - 1), static_cast<std::size_t>(j - 1)))
+                << i << " and " << j;
     fs::remove_all(dir);
 }
 
