@@ -5,13 +5,15 @@
 #include <thread>
 
 #include "common/parallel.h"
+#include "common/permutation_draws.h"
 
 namespace kelm::mosket {
 
 namespace {
 
-// Trials are drawn and counted in batches: while the workers count one batch, the next one's
-// permutations are drawn, in trial order, on one thread.
+// Trials are drawn and counted in batches: while the workers count one batch, the draws of the
+// next one are made, in trial order, on one thread. The workers build each trial's permutation
+// from its draws and fix its held taxa.
 constexpr std::size_t batchTrials = 8192;
 constexpr std::size_t trialChunk = 32;
 
@@ -24,7 +26,7 @@ struct TestedCharacter {
 };
 
 struct Batch {
-    std::vector<int> permutations;  // size * taxa
+    std::vector<DrawnPosition> draws;  // size * taxa
     std::vector<int> owner;         // index into the tested characters
     std::vector<int> incompatibilities;
     std::size_t size = 0;
@@ -54,19 +56,17 @@ public:
     TrialDrawer(const std::vector<TestedCharacter>& tested, std::int32_t trials, int taxa,
                 RandomSource& random)
         : tested_(tested), trials_(trials), taxa_(static_cast<std::size_t>(taxa)),
-          random_(random), pool_(taxa_) {}
+          random_(random) {}
 
     bool done() const { return next_ == tested_.size(); }
 
     void fill(Batch& batch) {
-        batch.permutations.resize(batchTrials * taxa_);
+        batch.draws.resize(batchTrials * taxa_);
         batch.owner.resize(batchTrials);
         batch.incompatibilities.resize(batchTrials);
         batch.size = 0;
         while (batch.size < batchTrials && !done()) {
-            std::span<int> perm(&batch.permutations[batch.size * taxa_], taxa_);
-            drawPermutation(random_, perm, pool_);
-            for (const int t : tested_[next_].fixedTaxa) fixPoint(perm, t);
+            drawPositions(random_, std::span(&batch.draws[batch.size * taxa_], taxa_));
             batch.owner[batch.size++] = static_cast<int>(next_);
             if (++trial_ == trials_) {
                 trial_ = 0;
@@ -80,7 +80,6 @@ private:
     std::int32_t trials_;
     std::size_t taxa_;
     RandomSource& random_;
-    std::vector<int> pool_;
     std::size_t next_ = 0;
     std::int32_t trial_ = 0;
 };
@@ -210,10 +209,13 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         }
     };
 
-    // Each worker's permuted sets, two cache lines apart at least so that no two workers write
-    // into one line.
+    // Each worker's permuted sets and permutation, two cache lines apart at least so that no
+    // two workers write into one line.
+    const auto taxaCount = static_cast<std::size_t>(taxa);
     const std::size_t stride = (static_cast<std::size_t>(symbolSlotCount * words) + 15) / 8 * 8 + 8;
+    const std::size_t permStride = (2 * taxaCount + 31) / 16 * 16 + 16;
     std::vector<std::uint64_t> scratch(workerThreadCount() * stride);
+    std::vector<int> permScratch(workerThreadCount() * permStride);
     const bool overlapDrawing = workerThreadCount() > 1;
     TrialDrawer drawer(tested, settings.trials, taxa, random);
     Batch current, next;
@@ -231,14 +233,16 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         const std::size_t chunks = (current.size + trialChunk - 1) / trialChunk;
         parallelFor(workerThreadCount(), [&](std::size_t, unsigned worker) {
             std::uint64_t* permuted = &scratch[worker * stride];
+            const std::span<int> perm(&permScratch[worker * permStride], taxaCount);
+            const std::span<int> pool(&permScratch[worker * permStride + taxaCount], taxaCount);
             for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
                 const std::size_t end = std::min(current.size, (chunk + 1) * trialChunk);
                 for (std::size_t i = chunk * trialChunk; i < end; ++i) {
                     const TestedCharacter& character =
                         tested[static_cast<std::size_t>(current.owner[i])];
-                    buildPermutedSets(character,
-                                      &current.permutations[i * static_cast<std::size_t>(taxa)],
-                                      taxa, words, permuted);
+                    buildPermutation(std::span(&current.draws[i * taxaCount], taxaCount), perm, pool);
+                    for (const int t : character.fixedTaxa) fixPoint(perm, t);
+                    buildPermutedSets(character, perm.data(), taxa, words, permuted);
                     current.incompatibilities[i] = countIncompatibilities(
                         sets, counts, character.compared,
                         counts[static_cast<std::size_t>(character.character)].distinct, permuted);
