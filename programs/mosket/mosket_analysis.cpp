@@ -94,6 +94,56 @@ void buildPermutedSets(const TestedCharacter& tested, const int* perm, int taxa,
     }
 }
 
+// Counts the trials of a batch on all cores.
+class BatchCounter {
+public:
+    BatchCounter(int taxa, const StateSets& sets, const std::vector<StateCount>& counts,
+                 const std::vector<TestedCharacter>& tested)
+        : taxa_(static_cast<std::size_t>(taxa)), sets_(sets), counts_(counts), tested_(tested),
+          // Each worker's scratch lies two cache lines at least from the next worker's, so that
+          // no two workers write into one line.
+          setsStride_((static_cast<std::size_t>(symbolSlotCount * sets.words()) + 15) / 8 * 8 + 8),
+          permStride_((2 * taxa_ + 31) / 16 * 16 + 16),
+          permuted_(workerThreadCount() * setsStride_),
+          perms_(workerThreadCount() * permStride_) {}
+
+    void count(Batch& batch) {
+        // Trials are handed out in small chunks as workers become free, since one of them
+        // shares its core with the drawing of the next batch. Each trial has its own result
+        // slot, so who counts it does not matter.
+        std::atomic<std::size_t> nextChunk{0};
+        const std::size_t chunks = (batch.size + trialChunk - 1) / trialChunk;
+        parallelFor(workerThreadCount(), [&](std::size_t, unsigned worker) {
+            for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
+                const std::size_t end = std::min(batch.size, (chunk + 1) * trialChunk);
+                for (std::size_t i = chunk * trialChunk; i < end; ++i) countTrial(batch, i, worker);
+            }
+        });
+    }
+
+private:
+    void countTrial(Batch& batch, std::size_t i, unsigned worker) {
+        const TestedCharacter& character = tested_[static_cast<std::size_t>(batch.owner[i])];
+        std::uint64_t* permuted = &permuted_[worker * setsStride_];
+        const std::span<int> perm(&perms_[worker * permStride_], taxa_);
+        const std::span<int> pool(&perms_[worker * permStride_ + taxa_], taxa_);
+        buildPermutation(std::span(&batch.draws[i * taxa_], taxa_), perm, pool);
+        for (const int t : character.fixedTaxa) fixPoint(perm, t);
+        buildPermutedSets(character, perm.data(), static_cast<int>(taxa_), sets_.words(), permuted);
+        batch.incompatibilities[i] = countIncompatibilities(
+            sets_, counts_, character.compared,
+            counts_[static_cast<std::size_t>(character.character)].distinct, permuted);
+    }
+
+    std::size_t taxa_;
+    const StateSets& sets_;
+    const std::vector<StateCount>& counts_;
+    const std::vector<TestedCharacter>& tested_;
+    std::size_t setsStride_, permStride_;
+    std::vector<std::uint64_t> permuted_;
+    std::vector<int> perms_;
+};
+
 void foldTrial(CharacterResult& result, int incompatibilities) {
     result.sum += incompatibilities;
     if (incompatibilities < result.minimum) {
@@ -102,6 +152,45 @@ void foldTrial(CharacterResult& result, int incompatibilities) {
     }
     if (incompatibilities == result.minimum) ++result.minimumFrequency;
     if (incompatibilities <= result.observed) ++result.extremeCount;
+}
+
+// Adds a counted batch to its characters' accumulators.
+void foldBatch(const Batch& batch, std::int32_t trials, std::vector<TestedCharacter>& tested,
+               std::vector<CharacterResult>& results) {
+    for (std::size_t i = 0; i < batch.size; ++i) {
+        auto& character = tested[static_cast<std::size_t>(batch.owner[i])];
+        auto& result = results[static_cast<std::size_t>(character.character)];
+        foldTrial(result, batch.incompatibilities[i]);
+        if (++character.trialsFolded == trials && result.minimum == result.observed) {
+            ++result.minimumFrequency;  // the data themselves reach the minimum
+        }
+    }
+}
+
+// Marks every selected character uninformative, equivalent or tested; returns the tested ones.
+std::vector<TestedCharacter> classifyCharacters(const SymbolMatrix& matrix,
+                                                const std::vector<StateCount>& counts,
+                                                const Settings& settings,
+                                                std::vector<CharacterResult>& results) {
+    const auto equivalentTo = findEquivalentCharacters(matrix, counts, settings.selected);
+    std::vector<TestedCharacter> tested;
+    for (int k = 0; k < matrix.characterCount; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        auto& result = results[at];
+        if (!settings.selected[at]) continue;
+        if (!isInformative(counts[at])) {
+            result.kind = CharacterKind::uninformative;
+        } else if (equivalentTo[at] >= 0) {
+            result.kind = CharacterKind::equivalent;
+            result.equivalentTo = equivalentTo[at];
+        } else {
+            result.kind = CharacterKind::tested;
+            result.extremeCount = 1;
+            result.minimum = matrix.characterCount;  // above any count
+            tested.push_back(prepareCharacter(matrix, counts, settings.holdMissing, k));
+        }
+    }
+    return tested;
 }
 
 }  // namespace
@@ -170,28 +259,9 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
                                                const Settings& settings, RandomSource& random,
                                                const std::function<void(int)>& onCharacter) {
     const int c = matrix.characterCount;
-    const int taxa = matrix.taxonCount;
     const StateSets sets(matrix);
-    const int words = sets.words();
     std::vector<CharacterResult> results(static_cast<std::size_t>(c));
-    const std::vector<int> equivalentTo = findEquivalentCharacters(matrix, counts, settings.selected);
-
-    std::vector<TestedCharacter> tested;
-    for (int k = 0; k < c; ++k) {
-        auto& result = results[static_cast<std::size_t>(k)];
-        if (!settings.selected[static_cast<std::size_t>(k)]) continue;
-        if (!isInformative(counts[static_cast<std::size_t>(k)])) {
-            result.kind = CharacterKind::uninformative;
-        } else if (equivalentTo[static_cast<std::size_t>(k)] >= 0) {
-            result.kind = CharacterKind::equivalent;
-            result.equivalentTo = equivalentTo[static_cast<std::size_t>(k)];
-        } else {
-            result.kind = CharacterKind::tested;
-            result.extremeCount = 1;
-            result.minimum = c;
-            tested.push_back(prepareCharacter(matrix, counts, settings.holdMissing, k));
-        }
-    }
+    std::vector<TestedCharacter> tested = classifyCharacters(matrix, counts, settings, results);
 
     parallelFor(tested.size(), [&](std::size_t i, unsigned) {
         const int k = tested[i].character;
@@ -209,15 +279,9 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         }
     };
 
-    // Each worker's permuted sets and permutation, two cache lines apart at least so that no
-    // two workers write into one line.
-    const auto taxaCount = static_cast<std::size_t>(taxa);
-    const std::size_t stride = (static_cast<std::size_t>(symbolSlotCount * words) + 15) / 8 * 8 + 8;
-    const std::size_t permStride = (2 * taxaCount + 31) / 16 * 16 + 16;
-    std::vector<std::uint64_t> scratch(workerThreadCount() * stride);
-    std::vector<int> permScratch(workerThreadCount() * permStride);
     const bool overlapDrawing = workerThreadCount() > 1;
-    TrialDrawer drawer(tested, settings.trials, taxa, random);
+    TrialDrawer drawer(tested, settings.trials, matrix.taxonCount, random);
+    BatchCounter counter(matrix.taxonCount, sets, counts, tested);
     Batch current, next;
     drawer.fill(current);
     while (current.size > 0) {
@@ -225,44 +289,13 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         next.size = 0;
         std::thread drawing;
         if (overlapDrawing && !drawer.done()) drawing = std::thread([&] { drawer.fill(next); });
-
-        // Trials are handed out in small chunks as workers become free, since one of them
-        // shares its core with the drawing of the next batch. Each trial has its own result
-        // slot, so who counts it does not matter.
-        std::atomic<std::size_t> nextChunk{0};
-        const std::size_t chunks = (current.size + trialChunk - 1) / trialChunk;
-        parallelFor(workerThreadCount(), [&](std::size_t, unsigned worker) {
-            std::uint64_t* permuted = &scratch[worker * stride];
-            const std::span<int> perm(&permScratch[worker * permStride], taxaCount);
-            const std::span<int> pool(&permScratch[worker * permStride + taxaCount], taxaCount);
-            for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
-                const std::size_t end = std::min(current.size, (chunk + 1) * trialChunk);
-                for (std::size_t i = chunk * trialChunk; i < end; ++i) {
-                    const TestedCharacter& character =
-                        tested[static_cast<std::size_t>(current.owner[i])];
-                    buildPermutation(std::span(&current.draws[i * taxaCount], taxaCount), perm, pool);
-                    for (const int t : character.fixedTaxa) fixPoint(perm, t);
-                    buildPermutedSets(character, perm.data(), taxa, words, permuted);
-                    current.incompatibilities[i] = countIncompatibilities(
-                        sets, counts, character.compared,
-                        counts[static_cast<std::size_t>(character.character)].distinct, permuted);
-                }
-            }
-        });
-
+        counter.count(current);
         if (drawing.joinable()) {
             drawing.join();
         } else if (!drawer.done()) {
             drawer.fill(next);
         }
-        for (std::size_t i = 0; i < current.size; ++i) {
-            auto& character = tested[static_cast<std::size_t>(current.owner[i])];
-            auto& result = results[static_cast<std::size_t>(character.character)];
-            foldTrial(result, current.incompatibilities[i]);
-            if (++character.trialsFolded == settings.trials && result.minimum == result.observed) {
-                ++result.minimumFrequency;  // the data themselves reach the minimum
-            }
-        }
+        foldBatch(current, settings.trials, tested, results);
         std::swap(current, next);
     }
     progressUpTo(c - 1);
