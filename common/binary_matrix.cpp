@@ -53,7 +53,8 @@ BinaryMatrix readTaxonRecords(TextReader& reader, int taxonCount, int characterC
     matrix.codes.resize(static_cast<std::size_t>(characterCount));
     for (int c = 0; c < characterCount; ++c) matrix.codes[static_cast<std::size_t>(c)] = c + 1;
     for (int t = 0; t < taxonCount; ++t) {
-        const bool started = !(reader.skipWhitespace(), reader.atEnd());
+        reader.skipWhitespace();
+        const bool started = !reader.atEnd();
         const bool asterisk = readName(reader);
         if (t == 0) matrix.polar = asterisk;
         const bool complete = readStates(reader, matrix, t);
