@@ -16,12 +16,38 @@ std::string padLeft(std::string text, int width) {
 }
 }  // namespace
 
+// Fixed point rounds an exact half away from zero (0.25 at one decimal is 0.3), as a reader of
+// the reports expects; printf alone would round such a tie to even.
 std::string fixedPoint(double value, int width, int decimals) {
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text(buffer);
+    const double magnitude = std::fabs(value);
+    // 40 digits past the last printed one show whether the value lies exactly half-way.
+    const int probe = decimals + 40;
+    std::string exact(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", probe, magnitude)), '\0');
+    std::snprintf(exact.data(), exact.size() + 1, "%.*f", probe, magnitude);
+    const std::size_t point = exact.find('.');
+    const std::string beyond = exact.substr(point + 1 + static_cast<std::size_t>(decimals));
+    std::string text;
+    if (beyond.front() == '5' && beyond.find_first_not_of('0', 1) == std::string::npos) {
+        text = exact.substr(0, decimals > 0 ? point + 1 + static_cast<std::size_t>(decimals) : point);
+        // Add one unit in the last place, carrying to the left.
+        std::size_t i = text.size();
+        while (i > 0) {
+            --i;
+            if (text[i] == '.') continue;
+            if (text[i] == '9') {
+                text[i] = '0';
+            } else {
+                ++text[i];
+                break;
+            }
+            if (i == 0) text.insert(0, 1, '1');
+        }
+    } else {
+        text.resize(static_cast<std::size_t>(std::snprintf(nullptr, 0, "%.*f", decimals, magnitude)));
+        std::snprintf(text.data(), text.size() + 1, "%.*f", decimals, magnitude);
+    }
     // A negative value that rounds to zero prints without its sign.
-    if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    if (std::signbit(value) && text.find_first_not_of("0.") != std::string::npos) text.insert(0, 1, '-');
     return padLeft(std::move(text), width);
 }
 

@@ -17,6 +17,13 @@ TEST(FixedPoint, RightAlignsInItsFieldAndOverflowsInFull) {
         {-2.25, 7, 2, "  -2.25"},
         {7.0, 4, 0, "   7"},
         {0.0, 5, 1, "  0.0"},
+        // An exact half rounds away from zero; a value just below a half rounds down.
+        {0.25, 0, 1, "0.3"},
+        {-0.25, 0, 1, "-0.3"},
+        {0.125, 5, 2, " 0.13"},
+        {9.5, 0, 0, "10"},
+        {0.15, 0, 1, "0.1"},         // stored as 0.14999999...
+        {-0.04, 0, 1, "0.0"},        // no sign on a value that rounds to zero
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fixedPoint(c.value, c.width, c.decimals), c.text)
