@@ -98,6 +98,32 @@ TEST(MosketEndToEnd, HeldTaxaAndMissingEntriesNoPassingCharacter) {
     fs::remove_all(run.dir);
 }
 
+// CR LF line ends, three declared symbols (so 'T' is a missing entry), a name alone on its line,
+// a tab inside a row and after a name, a row over two lines; a missing entry that moves with
+// the permutations (answer n) beside a held taxon; 100 trials, so three decimals; an unselected
+// character that still counts, and in character 1 a four-cycle of four cells that the distinct
+// counts (2 + 3) leave to the pruning test. Each tested character's count was worked out for
+// every arrangement of its free states; seed 42 gives how often each arrangement occurs.
+TEST(MosketEndToEnd, MovingMissingEntryOverManyTrials) {
+    for (const std::string threads : {"1", "4"}) {
+        const MosketRun run =
+            runMosket("missing_moves.dat", expected("missing_moves.answers"), threads);
+        ASSERT_EQ(run.status, 0) << run.console;
+        EXPECT_EQ(afterFirstLine(readFile(run.dir / "missing_moves.txt")),
+                  afterFirstLine(expected("missing_moves.expected")));
+        EXPECT_EQ(readFile(run.dir / "missing_moves.new"), expected("missing_moves.new.expected"));
+        EXPECT_NE(run.console.find("File nosuch.dat does not exist, try again\n"
+                                   "Enter DATA file name: missing_moves.dat"),
+                  std::string::npos);
+        EXPECT_EQ(occurrences(run.console, "You must enter a positive integer"), 1);
+        // "5 5" is asked again without a message.
+        EXPECT_EQ(occurrences(run.console, "Enter first and last character numbers: "), 2);
+        EXPECT_EQ(occurrences(run.console, "You must enter two integers"), 0);
+        EXPECT_EQ(occurrences(run.console, "Maintain original positions of missing entries? (y/n) "), 1);
+        fs::remove_all(run.dir);
+    }
+}
+
 TEST(MosketEndToEnd, ClosedInputAtAPromptEndsWithStatus255) {
     const std::string held = expected("held.answers");
     const struct {
