@@ -223,6 +223,83 @@ TEST(NewDataSet, RowsSharingALineAreWrittenOnTheirOwnLines) {
     std::remove(path.c_str());
 }
 
+// A symbol data file laid out at random: blank lines and blanks before names, names ended by a
+// blank, a tab or the line end, states split by blanks, tabs and line ends, '.' and non-symbols.
+std::string randomLayout(std::mt19937& engine, int taxa, int characters, bool declared) {
+    const auto pick = [&](const std::string& from) { return from[engine() % from.size()]; };
+    std::string text = std::to_string(taxa) + " " + std::to_string(characters) +
+                       (declared ? " 4 A C\tG - declared" : (engine() % 2 ? " defaults" : ""));
+    for (int t = 0; t < taxa; ++t) {
+        // The header stands alone on its line; rows may even share one.
+        text += t == 0 ? "\r\n\n \t" : "\n\n \t";
+        text.resize(text.size() - engine() % (t == 0 ? 4 : 5));
+        if (engine() % 3 == 0) text += "  ";
+        text += (engine() % 4 == 0 ? "*t" : "t") + std::to_string(t + 1);
+        text += pick(" \t\n");
+        for (int k = 0; k < characters; ++k) {
+            for (int gap = static_cast<int>(engine() % 3); gap > 0; --gap) text += pick("  \t\n");
+            text += pick("ACGT-.?Nx");
+        }
+        if (engine() % 3 == 0) text += "  ";
+    }
+    return text + (engine() % 2 ? "\ncodes\n1 1 2\n" : "\n");
+}
+
+SymbolMatrix readWholeFile(const std::string& text) {
+    std::istringstream typed("\n");
+    std::ostringstream shown;
+    Console console(typed, shown, false, false);
+    DataFile file;
+    file.reader = TextReader(text);
+    SymbolMatrix m;
+    EXPECT_EQ(readSymbolHeader(console, mosketVariant(), file, mosketSymbolFormat(), m),
+              HeaderOutcome::accepted);
+    readSymbolRows(file.reader, m, mosketSymbolFormat());
+    readTrailingStatements(file.reader, m, mosketSymbolFormat());
+    return m;
+}
+
+TEST(NewDataSet, ReadsBackAsThePassingCharactersOfTheData) {
+    std::mt19937 engine(5);
+    for (int round = 0; round < 200; ++round) {
+        const int taxa = 2 + static_cast<int>(engine() % 6);
+        const int characters = 1 + static_cast<int>(engine() % 7);
+        const std::string data = randomLayout(engine, taxa, characters, round % 2 == 0);
+        const SymbolMatrix m = readWholeFile(data);
+        std::vector<bool> passes;
+        for (int k = 0; k < characters; ++k) passes.push_back(engine() % 2 == 0);
+        passes[engine() % passes.size()] = true;  // with none, the header's count of 0 is unreadable
+        const std::string path = ::testing::TempDir() + "mosket_round_trip";
+        {
+            TextReader reader(data);
+            TextWriter out(path);
+            writeNewDataSet(out, reader, m, passes);
+            out.close();
+        }
+        std::ifstream in(path, std::ios::binary);
+        const SymbolMatrix copy = readWholeFile(
+            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        std::remove(path.c_str());
+
+        ASSERT_EQ(copy.taxonCount, taxa) << data;
+        ASSERT_EQ(copy.characterCount, std::count(passes.begin(), passes.end(), true)) << data;
+        EXPECT_EQ(copy.symbols, m.symbols) << data;
+        // The new header line puts a blank of its own before the rest of the first line, which
+        // starts with the blank after the count; without a symbols statement that is header text.
+        EXPECT_EQ(copy.headerText, (m.defaultSymbolsUsed ? " " : "") + m.headerText) << data;
+        EXPECT_EQ(copy.marked, m.marked) << data;
+        EXPECT_FALSE(copy.codesGiven) << data;
+        int kept = 0;
+        for (int k = 0; k < characters; ++k) {
+            if (!passes[static_cast<std::size_t>(k)]) continue;
+            for (int t = 0; t < taxa; ++t) {
+                ASSERT_EQ(copy.state(t, kept), m.state(t, k)) << data << "\ntaxon " << t << " character " << k;
+            }
+            ++kept;
+        }
+    }
+}
+
 struct ThresholdCase {
     const char* typed;
     double value;
