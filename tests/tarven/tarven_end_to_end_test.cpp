@@ -86,16 +86,37 @@ void expectReport(const std::string& report, const std::string& expectedName) {
     EXPECT_EQ(report.back(), '\n');
 }
 
-TEST_F(TarvenRun, ExactEnumerationReport) {
-    copyData("exact.dat");
-    const RunResult r = run("exact.dat\nout.txt\nn\n100\n");
-    EXPECT_EQ(r.status, 0) << r.console << r.errors;
-    expectReport(r.file("out.txt"), "exact.expected");
-    const auto console = lines(r.console);
-    ASSERT_GE(console.size(), 2u);
-    EXPECT_EQ(console[console.size() - 2], " Output written to out.txt");
-    EXPECT_EQ(console.back(), " KELM 4.0 - TARVEN Analysis Complete");
-    EXPECT_NE(r.console.find("Analysing character 2 of 8"), std::string::npos);
+TEST_F(TarvenRun, HandWorkedReports) {
+    struct Case {
+        const char* data;
+        const char* answers;
+        const char* expected;
+        const char* firstProgress;  // the console's first progress line
+    };
+    const Case cases[] = {
+        // Exact enumeration, missing entries and a foreign symbol, records over two lines.
+        {"exact.dat", "exact.dat\nout.txt\nn\n100\n", "exact.expected", "Analysing character 2 of 8"},
+        // CR LF throughout; polar, the ancestor's name holding its asterisk inside and one "?";
+        // a `codes` statement cut short (characters 6 and 7 read code 0, one complex); a "?" and
+        // an "X" held at their taxa in approximate mode; character 5, identical to the
+        // uninformative 4, reported uninformative; character 7, identical to the unselected 1,
+        // analysed, while 1 still counts against the others.
+        {"review.dat", "review.dat\nout.txt\ny\n2 7\n12\n", "review.expected",
+         "Analysing character 2 of 7"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.data);
+        copyData(c.data);
+        fs::remove(directory_ / "out.txt");
+        const RunResult r = run(c.answers);
+        EXPECT_EQ(r.status, 0) << r.console << r.errors;
+        expectReport(r.file("out.txt"), c.expected);
+        const auto console = lines(r.console);
+        ASSERT_GE(console.size(), 2u);
+        EXPECT_EQ(console[console.size() - 2], " Output written to out.txt");
+        EXPECT_EQ(console.back(), " KELM 4.0 - TARVEN Analysis Complete");
+        EXPECT_NE(r.console.find(c.firstProgress), std::string::npos);
+    }
 }
 
 TEST_F(TarvenRun, ResultLineColumns) {
