@@ -29,6 +29,10 @@ void TextWriter::line(std::string_view text) {
     write("\n");
 }
 
+void TextWriter::flush() {
+    if (file_ == nullptr || std::fflush(file_) != 0) throw FatalError(writeFailed, "write " + name_);
+}
+
 void TextWriter::close() {
     if (file_ == nullptr) return;
     std::FILE* file = file_;

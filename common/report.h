@@ -23,6 +23,9 @@ public:
 
     void write(std::string_view text);
     void line(std::string_view text = {});
+    // Hands what is written so far to the file, so that a run ended at once (Control-Break)
+    // leaves it there.
+    void flush();
     void close();
     const std::string& name() const { return name_; }
 

@@ -90,7 +90,11 @@ void runBrellan(Console& console) {
     writeFlagsAndCodes(out, file);
     writeProbabilityMatrix(out, file);
     writeCompatibilityMatrix(out, file);
-    if (matrices.statistics.incompatiblePairs == 0) noIncompatibilityStop(console, matrices.statistics);
+    if (matrices.statistics.incompatiblePairs == 0) {
+        // Control-Break at the stop leaves kelm.tmp with every section written up to here.
+        out.flush();
+        noIncompatibilityStop(console, matrices.statistics);
+    }
     writeMatrixStatistics(out, file);
     writeMinorityCounts(out, file);
     out.close();

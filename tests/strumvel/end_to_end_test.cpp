@@ -4,7 +4,10 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <fcntl.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <cstdlib>
 #include <filesystem>
@@ -113,7 +116,12 @@ INSTANTIATE_TEST_SUITE_P(
         RankingCase{"NonPolarCodesByCcsr", "codes.dat", "1", "codes_kelm.tmp", "codes_report.txt",
                     "Iteration 1 Deleting Character(s) 2 \n"},
         RankingCase{"PolarConstraintByNormalDeviate", "polar.dat", "2", "polar_kelm.tmp",
-                    "polar_report.txt", "Iteration 2 Deleting Character(s) 3 \n"}),
+                    "polar_report.txt", "Iteration 2 Deleting Character(s) 3 \n"},
+        // CR LF and tabs; ancestor states 1 reorient the counts (the drawn character is j when
+        // it has more derived taxa); a "?" taxon drops out of its pairs; a constraint number
+        // beyond the matrix; the last deletion leaves no pair for the reduced statistics.
+        RankingCase{"PolarDerivedOneByNormalDeviate", "review.dat", "2", "review_kelm.tmp",
+                    "review_report.txt", "Iteration 3 Deleting Character(s) 1 \n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Workspace, StrumvelRanksTiesAndConstraintsWithTheWeightReset) {
@@ -228,6 +236,39 @@ TEST_F(Workspace, BrellanLaysOut120CharactersAfterTheNoIncompatibilityStop) {
               std::string::npos)
         << brellan.console;
     EXPECT_EQ(read("kelm.tmp"), layout120());
+}
+
+TEST_F(Workspace, ControlBreakAtTheNoIncompatibilityStopLeavesTheSectionsWritten) {
+    write("data.dat", "3 2\na 01\nb 10\nc 11\n");
+    const std::string sections =
+        "KELM 4.0 -  BRELLAN Compatibility and Probability Matrices\n3 2 \nranking.txt\n N I N\n*\n"
+        " 1 2\n\n\n1*\n 1.0000000000E+00  1.0000000000E+00 \n\n2*\n"
+        " 1.0000000000E+00  1.0000000000E+00 \n\n1*\n 1 1\n\n2*\n 1 1\n";
+    int answers[2];
+    ASSERT_EQ(::pipe(answers), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        ::dup2(answers[0], STDIN_FILENO);
+        ::close(answers[1]);
+        const int quiet = ::open("/dev/null", O_WRONLY);
+        ::dup2(quiet, STDOUT_FILENO);
+        if (::chdir(dir_.c_str()) != 0) ::_exit(127);
+        const std::string program = std::string(KELM_BIN_DIR) + "/brellan";
+        ::execl(program.c_str(), program.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(answers[0]);
+    const std::string typed = "data.dat\nranking.txt\n";
+    ASSERT_EQ(::write(answers[1], typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    // The input stays open: brellan waits at its stop until it is broken off.
+    for (int wait = 0; wait < 500 && read("kelm.tmp") != sections; ++wait) ::usleep(10000);
+    ::kill(child, SIGINT);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(answers[1]);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
+    EXPECT_EQ(read("kelm.tmp"), sections);
 }
 
 TEST_F(Workspace, BrellanSaysWhenNoCharacterIsInformative) {
