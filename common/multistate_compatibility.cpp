@@ -32,8 +32,8 @@ std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix) {
             if (slot >= 0) ++perSlot[static_cast<std::size_t>(slot)];
         }
         auto& count = counts[static_cast<std::size_t>(j)];
-        count.distinct = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
-        count.repeated = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 1; }));
+        count.distinctStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
+        count.repeatedStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 1; }));
     }
     return counts;
 }

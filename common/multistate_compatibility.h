@@ -19,11 +19,11 @@ namespace kelm {
 // Per character, from the states as read: how many slots occur, and how many occur in more
 // than one taxon. Missing entries count for no slot.
 struct StateCount {
-    int distinct = 0;
-    int repeated = 0;
+    int distinctStateCount = 0;
+    int repeatedStateCount = 0;
 };
 
-inline bool isInformative(const StateCount& count) { return count.repeated >= 2; }
+inline bool isInformative(const StateCount& count) { return count.repeatedStateCount >= 2; }
 
 std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix);
 
@@ -132,8 +132,8 @@ inline bool multistateIncompatible(const std::uint64_t* first, const std::uint64
 inline bool multistateIncompatible(const StateSets& sets, std::span<const StateCount> counts,
                                    int i, int j) {
     return multistateIncompatible(sets.character(i), sets.character(j), sets.words(),
-                                  counts[static_cast<std::size_t>(i)].distinct +
-                                      counts[static_cast<std::size_t>(j)].distinct);
+                                  counts[static_cast<std::size_t>(i)].distinctStateCount +
+                                      counts[static_cast<std::size_t>(j)].distinctStateCount);
 }
 
 }  // namespace kelm

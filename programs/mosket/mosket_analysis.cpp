@@ -132,7 +132,7 @@ private:
         buildPermutedSets(character, perm.data(), static_cast<int>(taxa_), sets_.words(), permuted);
         batch.incompatibilities[i] = countIncompatibilities(
             sets_, counts_, character.compared,
-            counts_[static_cast<std::size_t>(character.character)].distinct, permuted);
+            counts_[static_cast<std::size_t>(character.character)].distinctStateCount, permuted);
     }
 
     std::size_t taxa_;
@@ -249,7 +249,7 @@ int countIncompatibilities(const StateSets& sets, const std::vector<StateCount>&
     int incompatible = 0;
     for (const int j : compared) {
         incompatible += multistateIncompatible(setsK, sets.character(j), sets.words(),
-                                               distinctK + counts[static_cast<std::size_t>(j)].distinct);
+                                               distinctK + counts[static_cast<std::size_t>(j)].distinctStateCount);
     }
     return incompatible;
 }
@@ -267,7 +267,7 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         const int k = tested[i].character;
         results[static_cast<std::size_t>(k)].observed =
             countIncompatibilities(sets, counts, tested[i].compared,
-                                   counts[static_cast<std::size_t>(k)].distinct, sets.character(k));
+                                   counts[static_cast<std::size_t>(k)].distinctStateCount, sets.character(k));
     });
 
     int progressed = 0;

@@ -48,7 +48,7 @@ inline bool literalIncompatible(const SymbolMatrix& m, const std::vector<StateCo
     for (const auto& row : table) {
         for (const bool cell : row) pairs += cell;
     }
-    if (pairs > counts[i].distinct + counts[j].distinct - 1) return true;
+    if (pairs > counts[i].distinctStateCount + counts[j].distinctStateCount - 1) return true;
     if (pairs <= compatibleUpTo) return false;
     int remaining = 0;
     bool leafRemains = false;

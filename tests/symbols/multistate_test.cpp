@@ -95,8 +95,8 @@ TEST(PairTest, SymbolHeldByTwoSlotsIsOneState) {
     SymbolMatrix m = pairMatrix("&A &C XA XA");
     m.symbols.slots = {'A', 'C', 'X', '&', '&'};
     const auto counts = countCharacterStates(m);
-    EXPECT_EQ(counts[0].distinct, 2);
-    EXPECT_EQ(counts[0].repeated, 2);
+    EXPECT_EQ(counts[0].distinctStateCount, 2);
+    EXPECT_EQ(counts[0].repeatedStateCount, 2);
     EXPECT_FALSE(multistateIncompatible(StateSets(m), counts, 0, 1));
     m.state(3, 1) = 'C';  // now X also meets A and C: a real cycle
     EXPECT_TRUE(multistateIncompatible(StateSets(m), countCharacterStates(m), 0, 1));
@@ -173,13 +173,13 @@ TEST(StateCounts, DistinctAndRepeatedPerSlot) {
                 'A', 'C', 'G', 'T', '-', '?',   // five states, none repeated
                 'A', 'A', 'C', 'C', '&', '&'};  // '&' is no default symbol
     const auto counts = countCharacterStates(m);
-    EXPECT_EQ(counts[0].distinct, 3);
-    EXPECT_EQ(counts[0].repeated, 1);
+    EXPECT_EQ(counts[0].distinctStateCount, 3);
+    EXPECT_EQ(counts[0].repeatedStateCount, 1);
     EXPECT_FALSE(isInformative(counts[0]));
-    EXPECT_EQ(counts[1].distinct, 5);
-    EXPECT_EQ(counts[1].repeated, 0);
-    EXPECT_EQ(counts[2].distinct, 2);
-    EXPECT_EQ(counts[2].repeated, 2);
+    EXPECT_EQ(counts[1].distinctStateCount, 5);
+    EXPECT_EQ(counts[1].repeatedStateCount, 0);
+    EXPECT_EQ(counts[2].distinctStateCount, 2);
+    EXPECT_EQ(counts[2].repeatedStateCount, 2);
     EXPECT_TRUE(isInformative(counts[2]));
 }
 
