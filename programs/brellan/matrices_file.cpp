@@ -157,7 +157,9 @@ void readMatricesHead(TextReader& in, MatricesFile& file) {
     in.skipLine();
     file.outputName = in.readToLineEnd(maxNameLength);
     in.skipLine();
+}
 
+void readMatricesFlags(TextReader& in, MatricesFile& file) {
     file.polar = readField(in) == " H";
     file.codesGiven = readField(in) == " M";
     file.constraintGiven = readField(in) == " C";
@@ -170,9 +172,7 @@ void readMatricesHead(TextReader& in, MatricesFile& file) {
     in.skipLine();
 }
 
-void readMatricesBody(TextReader& in, MatricesFile& file) {
-    const auto n = static_cast<std::size_t>(file.characterCount);
-
+void readMatricesStatistics(TextReader& in, MatricesFile& file) {
     skipPast(in, '#');
     in.skipLine();
     file.ccsrLine = in.readToLineEnd(maxStatisticsLineLength);
@@ -180,9 +180,12 @@ void readMatricesBody(TextReader& in, MatricesFile& file) {
     file.deviateLine = in.readToLineEnd(maxStatisticsLineLength);
     in.skipLine();
     skipPast(in, '%');
-    file.minorityCounts.assign(n, 0);
+    file.minorityCounts.assign(static_cast<std::size_t>(file.characterCount), 0);
     for (auto& count : file.minorityCounts) count = readCount(in, "kelm.tmp minority counts");
+}
 
+void readMatricesRows(TextReader& in, MatricesFile& file) {
+    const auto n = static_cast<std::size_t>(file.characterCount);
     rewindToCodes(in);
     file.codes.assign(n, 0);
     for (auto& code : file.codes) code = in.readInteger("kelm.tmp codes");
@@ -209,7 +212,9 @@ void readMatricesBody(TextReader& in, MatricesFile& file) {
 MatricesFile readMatricesFile(TextReader& in) {
     MatricesFile file;
     readMatricesHead(in, file);
-    readMatricesBody(in, file);
+    readMatricesFlags(in, file);
+    readMatricesStatistics(in, file);
+    readMatricesRows(in, file);
     return file;
 }
 

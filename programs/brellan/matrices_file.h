@@ -66,11 +66,15 @@ void writeMatrixStatistics(TextWriter& out, const MatricesFile& file);
 void writeMinorityCounts(TextWriter& out, const MatricesFile& file);
 void writeMatricesFile(TextWriter& out, const MatricesFile& file);
 
-// Reading. The head is the title, counts, header text, output name and flags line; the body is
-// everything else. Text where a number belongs is the fatal error 106; a number read past the
-// end of the file is 0.
+// Reading, in the reader's steps: the head (title, counts, header text, output name), the flags
+// line with the constraint list, the statistics lines with the minority-state counts, then the
+// codes and the two matrices. STRUMVEL writes to its report between the steps, so that a fatal
+// error leaves the report as far as it had got. Text where a number belongs is the fatal error
+// 106; a number read past the end of the file is 0.
 void readMatricesHead(TextReader& in, MatricesFile& file);
-void readMatricesBody(TextReader& in, MatricesFile& file);
+void readMatricesFlags(TextReader& in, MatricesFile& file);
+void readMatricesStatistics(TextReader& in, MatricesFile& file);
+void readMatricesRows(TextReader& in, MatricesFile& file);
 MatricesFile readMatricesFile(TextReader& in);
 
 }  // namespace kelm

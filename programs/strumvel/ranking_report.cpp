@@ -93,10 +93,13 @@ void writeRankingHead(TextWriter& report, const MatricesFile& matrices, RankingC
     beginResults(report);
 }
 
-void writeRankingResults(TextWriter& report, const MatricesFile& matrices,
-                         RankingCriterion criterion, const RankingResult& result) {
+void writeMatrixStatisticsLine(TextWriter& report, const MatricesFile& matrices) {
     report.line(matrices.ccsrLine + " " + matrices.deviateLine);
     report.line();
+}
+
+void writeRankingResults(TextWriter& report, RankingCriterion criterion,
+                         const RankingResult& result) {
     writeCharacterTable(report, result);
     writeAverages(report, result);
     for (const RankingIteration& iteration : result.iterations) {

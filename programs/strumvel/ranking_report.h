@@ -10,8 +10,11 @@ namespace kelm {
 
 void writeRankingHead(TextWriter& report, const MatricesFile& matrices, RankingCriterion criterion,
                       const ReportTime& time = ReportTime::now());
-void writeRankingResults(TextWriter& report, const MatricesFile& matrices,
-                         RankingCriterion criterion, const RankingResult& result);
+// The matrix CCSR and normal deviate lines of kelm.tmp as one line, and an empty line.
+void writeMatrixStatisticsLine(TextWriter& report, const MatricesFile& matrices);
+// The first-pass table, the iterations and the core set.
+void writeRankingResults(TextWriter& report, RankingCriterion criterion,
+                         const RankingResult& result);
 
 // "Iteration 2 Deleting Character(s) 3 7 ": the console line of an iteration.
 std::string iterationConsoleLine(const RankingIteration& iteration);

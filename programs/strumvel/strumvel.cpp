@@ -41,18 +41,23 @@ void runStrumvel(Console& console) {
         console.write("Input file not found. Run BRELLAN first. Press Control-Break");
         finalStop(console);
     }
+    // Each report part is written as soon as what it needs is read, so that a fatal read error
+    // leaves the report as far as it had got.
     MatricesFile matrices;
     readMatricesHead(*in, matrices);
     TextWriter report(matrices.outputName);
+    readMatricesFlags(*in, matrices);
     writeRankingHead(report, matrices, criterion);
-    readMatricesBody(*in, matrices);
+    readMatricesStatistics(*in, matrices);
+    writeMatrixStatisticsLine(report, matrices);
+    readMatricesRows(*in, matrices);
 
     const RankingResult result = rankCharacters(matrices, criterion);
     for (const RankingIteration& iteration : result.iterations) {
         console.clearMessageWindow();
         console.writeLine(iterationConsoleLine(iteration));
     }
-    writeRankingResults(report, matrices, criterion, result);
+    writeRankingResults(report, criterion, result);
     report.close();
     std::remove(matricesFileName);
     console.writeLine(strumvelVariant().completionMessage);

@@ -145,16 +145,40 @@ TEST_F(Workspace, StrumvelWithoutMatricesShowsItsMessageAndStops) {
               std::string::npos);
 }
 
-TEST_F(Workspace, AFatalReadErrorLeavesTheMatricesFile) {
-    std::string matrices = expected("codes_kelm.tmp");
-    matrices.replace(matrices.find("4.0000000000E-01"), 16, "4.0000000000X-01");
-    write("kelm.tmp", matrices);
-    const ProgramRun strumvel = run("strumvel", "1\n");
-    EXPECT_EQ(strumvel.status, 106);
-    EXPECT_NE(strumvel.console.find("Runtime error 106 at "), std::string::npos);
-    EXPECT_EQ(read("kelm.tmp"), matrices);
-    // The report holds the head written before the matrices were read.
-    EXPECT_NE(read("ranking.txt").find("*** RESULTS ***"), std::string::npos);
+TEST_F(Workspace, AFatalReadErrorLeavesTheMatricesFileAndTheReportAsFarAsItGot) {
+    struct Damage {
+        const char* matrices;
+        const char* good;
+        const char* bad;
+        const char* reportEnd;  // the report ends with this, or is empty
+    };
+    const Damage damages[] = {
+        // The report is created as soon as its name is read, before the flags line.
+        {"polar_kelm.tmp", " H I C 1 1\n", " H I C 1 x\n", ""},
+        // The statistics line needs the minority-state counts read first.
+        {"codes_kelm.tmp", "%\n2 2", "%\n2 x", "\n*** RESULTS ***\n\n"},
+        // A matrix is read after the statistics line is written.
+        {"codes_kelm.tmp", "4.0000000000E-01", "4.0000000000X-01",
+         "\n*** RESULTS ***\n\nMatrix CCSR =   1.6667 Matrix Normal Deviate =  -0.4330\n\n"},
+    };
+    for (const Damage& d : damages) {
+        std::string matrices = expected(d.matrices);
+        matrices.replace(matrices.find(d.good), std::string(d.good).size(), d.bad);
+        write("kelm.tmp", matrices);
+        write("ranking.txt", "an earlier report");
+        const ProgramRun strumvel = run("strumvel", "1\n");
+        EXPECT_EQ(strumvel.status, 106) << d.bad;
+        EXPECT_NE(strumvel.console.find("Runtime error 106 at "), std::string::npos);
+        EXPECT_EQ(read("kelm.tmp"), matrices);
+        const std::string report = read("ranking.txt");
+        const std::string end(d.reportEnd);
+        if (end.empty()) {
+            EXPECT_EQ(report, "") << d.bad;
+        } else {
+            ASSERT_GE(report.size(), end.size()) << d.bad;
+            EXPECT_EQ(report.substr(report.size() - end.size()), end) << d.bad;
+        }
+    }
 }
 
 TEST_F(Workspace, FailedWritesAreFatal) {

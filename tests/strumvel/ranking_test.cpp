@@ -128,7 +128,7 @@ std::string coreSetLines(int characters) {
                        std::to_string(::testing::UnitTest::GetInstance()->random_seed()));
     {
         TextWriter report(path.string());
-        writeRankingResults(report, m, RankingCriterion::normalDeviate, r);
+        writeRankingResults(report, RankingCriterion::normalDeviate, r);
         report.close();
     }
     std::ifstream in(path);
