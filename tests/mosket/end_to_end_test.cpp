@@ -1,33 +1,18 @@
 // MOSKET run as a user runs it: answers on standard input, in a fresh directory, the report and
 // the new data set compared with files worked out by hand.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <sstream>
+#include <memory>
 #include <string>
+
+#include "tests/support/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// Everything after the first line (the date line).
-std::string afterFirstLine(const std::string& text) {
-    const auto end = text.find('\n');
-    return end == std::string::npos ? std::string() : text.substr(end + 1);
-}
+using namespace kelm::testing;
 
 struct MosketRun {
+    std::unique_ptr<ScratchDirectory> scratch;
     fs::path dir;
     int status = -1;
     std::string console;
@@ -35,29 +20,19 @@ struct MosketRun {
 
 // Runs mosket in a new directory holding `dataFile`, with `answers` typed.
 MosketRun runMosket(const std::string& dataFile, const std::string& answers,
-              const std::string& threads = "1") {
+                    const std::string& threads = "1") {
     MosketRun run;
-    const auto* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    run.dir = fs::temp_directory_path() /
-              ("kelm_mosket_" + std::string(test->name()) + "_" + threads + "_" +
-               std::to_string(::getpid()));
-    fs::remove_all(run.dir);
-    fs::create_directories(run.dir);
-    if (!dataFile.empty()) {
-        fs::copy_file(fs::path(KELM_TEST_DATA_DIR) / dataFile, run.dir / dataFile);
-    }
-    std::ofstream(run.dir / "answers") << answers;
-    const std::string command = "cd '" + run.dir.string() + "' && KELM_SEED=42 KELM_THREADS=" +
-                                threads + " '" KELM_BIN_DIR "/mosket' < answers > console 2>&1";
-    const int raw = std::system(command.c_str());
-    run.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    run.console = readFile(run.dir / "console");
+    run.scratch = std::make_unique<ScratchDirectory>("kelm-mosket");
+    run.dir = run.scratch->path();
+    if (!dataFile.empty()) run.scratch->copyTestData(dataFile);
+    const ProgramRun result =
+        runInDirectory(run.dir, "mosket", answers, "KELM_SEED=42 KELM_THREADS=" + threads);
+    run.status = result.status;
+    run.console = result.console + result.errors;
     return run;
 }
 
-std::string expected(const std::string& name) {
-    return readFile(fs::path(KELM_TEST_DATA_DIR) / name);
-}
+std::string expected(const std::string& name) { return testData(name); }
 
 int occurrences(const std::string& text, const std::string& part) {
     int count = 0;
@@ -79,7 +54,6 @@ TEST(MosketEndToEnd, RandomTrialReportAndNewDataSet) {
         EXPECT_EQ(occurrences(run.console, "You must enter a number between 0 and 1"), 2);
         EXPECT_NE(run.console.find(" Output written to random.txt\n KELM 4.0 - MOSKET Analysis Complete"),
                   std::string::npos);
-        fs::remove_all(run.dir);
     }
 }
 
@@ -95,7 +69,6 @@ TEST(MosketEndToEnd, HeldTaxaAndMissingEntriesNoPassingCharacter) {
     EXPECT_EQ(readFile(run.dir / "held.new"), expected("held.new.expected"));
     EXPECT_EQ(occurrences(run.console, "Maintain original positions of missing entries? (y/n) "), 2);
     EXPECT_EQ(occurrences(run.console, "You must enter (y)es or (n)o - use lower case"), 1);
-    fs::remove_all(run.dir);
 }
 
 // CR LF line ends, three declared symbols (so 'T' is a missing entry), a name alone on its line,
@@ -120,7 +93,6 @@ TEST(MosketEndToEnd, MovingMissingEntryOverManyTrials) {
         EXPECT_EQ(occurrences(run.console, "Enter first and last character numbers: "), 2);
         EXPECT_EQ(occurrences(run.console, "You must enter two integers"), 0);
         EXPECT_EQ(occurrences(run.console, "Maintain original positions of missing entries? (y/n) "), 1);
-        fs::remove_all(run.dir);
     }
 }
 
@@ -140,7 +112,6 @@ TEST(MosketEndToEnd, ClosedInputAtAPromptEndsWithStatus255) {
                                   c.answers);
         EXPECT_EQ(run.status, 255) << c.where << "\n" << run.console;
         EXPECT_EQ(run.console.find("Analysis Complete"), std::string::npos) << c.where;
-        fs::remove_all(run.dir);
     }
 }
 

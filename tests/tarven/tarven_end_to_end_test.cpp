@@ -2,76 +2,36 @@
 // report compared with a file worked out by hand (the date line aside, checked for its form).
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <random>
 #include <regex>
-#include <sstream>
 #include <string>
-#include <vector>
+
+#include "tests/support/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace kelm::testing;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void writeFile(const fs::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::vector<std::string> lines(const std::string& text) {
-    std::vector<std::string> result;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) result.push_back(line);
-    return result;
-}
-
-struct RunResult {
-    int status = -1;
-    std::string console;
-    std::string errors;
+struct RunResult : ProgramRun {
     fs::path directory;
-
     std::string file(const std::string& name) const { return readFile(directory / name); }
 };
 
 class TarvenRun : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "tarven-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        directory_ = pattern;
-    }
-    void TearDown() override { fs::remove_all(directory_); }
-
-    void copyData(const std::string& name) {
-        fs::copy_file(fs::path(KELM_TEST_DATA_DIR) / name, directory_ / name);
-    }
+    void copyData(const std::string& name) { scratch_.copyTestData(name); }
 
     // Runs tarven with `answers` on standard input; `environment` is put before the command.
     RunResult run(const std::string& answers, const std::string& environment = "KELM_SEED=11") {
-        writeFile(directory_ / "answers.txt", answers);
-        const std::string command = "cd '" + directory_.string() + "' && " + environment + " '" +
-                                    KELM_BIN_DIR + "/tarven' < answers.txt > console.txt 2> errors.txt";
-        const int raw = std::system(command.c_str());
         RunResult result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.console = readFile(directory_ / "console.txt");
-        result.errors = readFile(directory_ / "errors.txt");
+        static_cast<ProgramRun&>(result) = runInDirectory(directory_, "tarven", answers, environment);
         result.directory = directory_;
         return result;
     }
 
-    fs::path directory_;
+    ScratchDirectory scratch_{"kelm-tarven"};
+    fs::path directory_ = scratch_.path();
 };
 
 // The report against its expected file, line by line; the first (date) line only by its form.
