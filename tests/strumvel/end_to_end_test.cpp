@@ -121,7 +121,11 @@ INSTANTIATE_TEST_SUITE_P(
         // it has more derived taxa); a "?" taxon drops out of its pairs; a constraint number
         // beyond the matrix; the last deletion leaves no pair for the reduced statistics.
         RankingCase{"PolarDerivedOneByNormalDeviate", "review.dat", "2", "review_kelm.tmp",
-                    "review_report.txt", "Iteration 3 Deleting Character(s) 1 \n"}),
+                    "review_report.txt", "Iteration 3 Deleting Character(s) 1 \n"},
+        // Two characters tie for the largest CCSR: both go at once, with both weights, and
+        // the reduced matrix left has no pair.
+        RankingCase{"NonPolarTieByCcsr", "tie.dat", "1", "tie_kelm.tmp", "tie_report.txt",
+                    "Iteration 1 Deleting Character(s) 1 2 \n"}),
     [](const auto& test) { return std::string(test.param.name); });
 
 TEST_F(Workspace, StrumvelRanksTiesAndConstraintsWithTheWeightReset) {
