@@ -8,6 +8,7 @@
 #include <sstream>
 #include <utility>
 
+#include "common/random.h"
 #include "programs/strumvel/ranking_report.h"
 
 namespace kelm {
@@ -146,6 +147,98 @@ TEST(RankingReport, BreaksTheCoreSetAfterEvery16Numbers) {
               ("Core Set of 17 Compatible Characters\n" + sixteen + "\n17 \n Average").substr(0, 80));
     EXPECT_NE(coreSetLines(16).find(sixteen + "\n\n Average of Original CCSRs in Core Set = 0.0000\n"),
               std::string::npos);
+}
+
+// The ranking as the rules state it, pass by pass over the whole matrices: the reference that
+// the bit-set ranking is checked against. Returns the deleted characters of each iteration.
+std::vector<std::vector<int>> literalDeletions(const MatricesFile& m, RankingCriterion criterion,
+                                               std::vector<double>& selected) {
+    const int n = m.characterCount;
+    std::vector<bool> deleted(static_cast<std::size_t>(n)), constrained(static_cast<std::size_t>(n));
+    for (const std::int64_t c : m.constraints) {
+        if (c >= 1 && c <= n) constrained[static_cast<std::size_t>(c - 1)] = true;
+    }
+    std::vector<std::vector<int>> all;
+    for (int t = 1; t <= n; ++t) {
+        std::vector<double> e(static_cast<std::size_t>(n)), k(e), value(e);
+        std::vector<int> o(static_cast<std::size_t>(n));
+        std::vector<bool> uniform(static_cast<std::size_t>(n), true);
+        int total = 0;
+        for (int i = 0; i < n; ++i) {
+            const auto at = static_cast<std::size_t>(i);
+            for (int j = 0; j < n; ++j) {
+                const bool gone = deleted[static_cast<std::size_t>(j)];
+                if (m.probability(i, j) != 1.0) {
+                    uniform[at] = false;
+                    if (!gone && !deleted[at]) k[at] += 1;
+                }
+                if (!gone && !deleted[at]) e[at] += 1 - m.probability(i, j);
+                if (!gone && !deleted[at] && !m.isCompatible(i, j)) ++o[at];
+            }
+            total += o[at];
+        }
+        if (t > 1 && total == 0) break;
+        for (std::size_t i = 0; i < e.size(); ++i) {
+            if (criterion == RankingCriterion::ccsr) {
+                value[i] = e[i] > 0 ? o[i] / e[i] : 0.0;
+            } else if (!uniform[i] && k[i] != 0 && e[i] != 0) {
+                const double d = e[i] - o[i] - (o[i] > e[i] ? -0.5 : 0.5);
+                const double variance = (k[i] - e[i]) * e[i] / k[i];
+                value[i] = variance > 0 ? d / std::sqrt(variance) : 0.0;
+            }
+        }
+        const auto candidate = [&](std::size_t i) {
+            if (deleted[i] || constrained[i]) return false;
+            return criterion == RankingCriterion::ccsr || (!uniform[i] && o[i] > 0);
+        };
+        double best = criterion == RankingCriterion::ccsr ? -n : n;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (!candidate(i)) continue;
+            if (criterion == RankingCriterion::ccsr ? value[i] > best : value[i] < best) best = value[i];
+        }
+        std::vector<int> gone;
+        for (std::size_t i = 0; i < value.size(); ++i) {
+            if (candidate(i) && value[i] == best) gone.push_back(static_cast<int>(i) + 1);
+        }
+        for (const int c : gone) deleted[static_cast<std::size_t>(c - 1)] = true;
+        all.push_back(gone);
+        selected.push_back(best);
+    }
+    return all;
+}
+
+TEST(Ranking, AgreesWithThePassByPassRuleOnRandomMatrices) {
+    RandomSource random(4242);
+    for (int trial = 0; trial < 60; ++trial) {
+        const int n = 2 + static_cast<int>(random.randomPosition(trial < 50 ? 30 : 130));
+        MatricesFile m = matrices(n, 1.0, {}, std::vector<int>(static_cast<std::size_t>(n), 1));
+        for (int i = 1; i <= n; ++i) {
+            const bool uniform = random.randomPosition(6) == 1;
+            for (int j = i + 1; j <= n; ++j) {
+                // Probabilities on a coarse grid, so that ties occur.
+                const double p = uniform ? 1.0 : static_cast<double>(random.randomPosition(8)) / 8.0;
+                setProbability(m, i, j, p);
+                if (random.randomPosition(3) == 1) {
+                    const auto n1 = static_cast<std::size_t>(n);
+                    m.compatible[static_cast<std::size_t>(i - 1) * n1 + static_cast<std::size_t>(j - 1)] = 0;
+                    m.compatible[static_cast<std::size_t>(j - 1) * n1 + static_cast<std::size_t>(i - 1)] = 0;
+                }
+            }
+        }
+        if (trial % 3 == 0) {
+            m.constraintGiven = true;
+            m.constraints = {static_cast<std::int64_t>(random.randomPosition(static_cast<std::uint64_t>(n)))};
+        }
+        for (const auto criterion : {RankingCriterion::ccsr, RankingCriterion::normalDeviate}) {
+            std::vector<double> selected;
+            const auto expected = literalDeletions(m, criterion, selected);
+            const RankingResult r = rankCharacters(m, criterion);
+            ASSERT_EQ(deletions(r), expected) << "trial " << trial;
+            for (std::size_t t = 0; t < selected.size(); ++t) {
+                EXPECT_EQ(r.iterations[t].selected, selected[t]) << "trial " << trial;
+            }
+        }
+    }
 }
 
 }  // namespace
