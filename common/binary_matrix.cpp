@@ -129,7 +129,13 @@ BinaryMatrix readTarvenMatrix(TextReader& reader, int taxonCount, int characterC
 BinaryMatrix readBrellanMatrix(TextReader& reader, int taxonCount, int characterCount) {
     BinaryMatrix matrix = readTaxonRecords(reader, taxonCount, characterCount);
     if (findStatement(reader, "const", LastLineKeyword::counts)) {
-        matrix.constraints = readConstraints(reader, NumberChecking::unchecked);
+        matrix.constraintsGiven = true;
+        const std::size_t listStart = reader.position();
+        matrix.constraintCount = reader.tryReadInteger().value_or(0);
+        reader.seek(listStart);
+        if (matrix.constraintCount <= 255) {
+            matrix.constraints = readConstraints(reader, NumberChecking::unchecked);
+        }
     }
     reader.rewind();
     if (findStatement(reader, "codes", LastLineKeyword::counts)) {

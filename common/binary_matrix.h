@@ -44,6 +44,8 @@ struct BinaryMatrix {
     std::vector<std::int64_t> codes;
     bool codesGiven = false;
     std::vector<std::int64_t> constraints;  // BRELLAN's `const` character numbers
+    bool constraintsGiven = false;          // a `const` statement was read
+    std::int64_t constraintCount = 0;       // its count as read (the list is read up to 255)
     // The file record (1-based, the ancestor being record 1) that the end of the file cut
     // short, 0 when every record is complete. Its missing states hold endOfFileChar.
     int truncatedRecord = 0;
@@ -107,7 +109,8 @@ void prepareMatrix(BinaryMatrix& matrix);
 BinaryMatrix readTarvenMatrix(TextReader& reader, int taxonCount, int characterCount);
 
 // BRELLAN: records, `const` searched from the end of the records, then `codes` searched from the
-// first line of the file; numbers read without checking; the ancestor stays as row 0.
+// first line of the file; numbers read without checking; the ancestor stays as row 0. A `const`
+// count above 255 is kept in constraintCount with no list read, for the program to refuse.
 BinaryMatrix readBrellanMatrix(TextReader& reader, int taxonCount, int characterCount);
 
 }  // namespace kelm

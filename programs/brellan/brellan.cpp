@@ -30,21 +30,9 @@ void noIncompatibilityStop(Console& console, const MatrixStatistics& statistics)
 
 BrellanData readBrellanData(TextReader& reader, int taxonCount, int characterCount) {
     BrellanData data;
-    data.matrix = readTaxonRecords(reader, taxonCount, characterCount);
-    if (findStatement(reader, "const", LastLineKeyword::counts)) {
-        data.constraintsGiven = true;
-        const std::size_t listStart = reader.position();
-        data.constraintCount = reader.tryReadInteger().value_or(0);
-        reader.seek(listStart);
-        if (data.constraintCount <= maxConstraintCount) {
-            data.matrix.constraints = readConstraints(reader, NumberChecking::unchecked);
-        }
-    }
-    reader.rewind();
-    if (findStatement(reader, "codes", LastLineKeyword::counts)) {
-        data.matrix.codes = readCodes(reader, characterCount, NumberChecking::unchecked);
-        data.matrix.codesGiven = true;
-    }
+    data.matrix = readBrellanMatrix(reader, taxonCount, characterCount);
+    data.constraintsGiven = data.matrix.constraintsGiven;
+    data.constraintCount = data.matrix.constraintCount;
     return data;
 }
 
