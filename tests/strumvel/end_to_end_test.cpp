@@ -10,43 +10,19 @@
 #include <csignal>
 
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <regex>
-#include <sstream>
 #include <string>
+
+#include "tests/support/program_run.h"
 
 namespace {
 
-namespace fs = std::filesystem;
+using namespace kelm::testing;
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-std::string expected(const std::string& name) {
-    return readFile(fs::path(KELM_TEST_DATA_DIR) / name);
-}
-
-struct ProgramRun {
-    int status = -1;
-    std::string console;
-};
+std::string expected(const std::string& name) { return testData(name); }
 
 class Workspace : public ::testing::Test {
 protected:
-    void SetUp() override {
-        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir_ = fs::temp_directory_path() / ("kelm_ranking_" + std::to_string(::getpid()) + "_" +
-                                            info->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     void copyIn(const std::string& dataName, const std::string& as) {
         fs::copy_file(fs::path(KELM_TEST_DATA_DIR) / dataName, dir_ / as);
     }
@@ -57,14 +33,8 @@ protected:
     bool exists(const std::string& name) const { return fs::exists(dir_ / name); }
 
     ProgramRun run(const std::string& program, const std::string& answers) {
-        write("answers.txt", answers);
-        const std::string command = "cd '" + dir_.string() + "' && KELM_SEED=1 '" +
-                                    std::string(KELM_BIN_DIR) + "/" + program +
-                                    "' < answers.txt > console.txt 2>&1";
-        const int raw = std::system(command.c_str());
-        ProgramRun result;
-        result.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-        result.console = read("console.txt");
+        ProgramRun result = runInDirectory(dir_, program, answers, "KELM_SEED=1");
+        result.console += result.errors;
         return result;
     }
 
@@ -77,7 +47,8 @@ protected:
         return "KELM 4.0 - date" + text.substr(end);
     }
 
-    fs::path dir_;
+    ScratchDirectory scratch_{"kelm-ranking"};
+    fs::path dir_ = scratch_.path();
 };
 
 struct RankingCase {
