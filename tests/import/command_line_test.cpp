@@ -10,32 +10,19 @@
 #include <unistd.h>
 
 #include "programs/import/command_line.h"
+#include "tests/support/program_run.h"
 
 namespace fs = std::filesystem;
 using namespace kelm::import;
 
 namespace {
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kelm::testing::readFile;
 
 const std::string data = KELM_TEST_DATA_DIR;
 
 class ImportCommand : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir_ = fs::temp_directory_path() /
-               ("kelm-import-" + std::to_string(getpid()) +
-                "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir_);
-        fs::create_directories(dir_);
-    }
-    void TearDown() override { fs::remove_all(dir_); }
-
     // Runs the executable in the scratch directory; returns its exit status.
     int runExecutable(const std::string& arguments) {
         const std::string command = "cd '" + dir_.string() + "' && '" KELM_BIN_DIR "/kelm-import' " +
@@ -56,7 +43,8 @@ protected:
     }
     std::string path(const std::string& name) const { return (dir_ / name).string(); }
 
-    fs::path dir_;
+    kelm::testing::ScratchDirectory scratch_{"kelm-import"};
+    fs::path dir_ = scratch_.path();
     std::ostringstream out_, err_;
 };
 

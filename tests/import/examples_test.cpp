@@ -14,6 +14,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "tests/support/program_run.h"
 #include "programs/import/binary_file.h"
 #include "programs/import/ncl_input.h"
 #include "programs/import/split_file.h"
@@ -26,12 +27,7 @@ namespace {
 
 const fs::path examples = fs::path(KELM_TEST_DATA_DIR) / ".." / ".." / ".." / "examples";
 
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using kelm::testing::readFile;
 
 Alignment readExample(const std::string& name) {
     return readAlignment(readFile(examples / name), name, InputFormat::automatic, std::nullopt);
