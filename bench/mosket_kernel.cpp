@@ -7,18 +7,11 @@
 #include "common/multistate_compatibility.h"
 #include "tests/symbols/literal_compatibility.h"
 
+#include "bench/nucleotide_data.h"
+
 namespace {
 
-kelm::SymbolMatrix nucleotides(int taxa, int characters) {
-    std::mt19937 engine(2024);
-    kelm::SymbolMatrix m;
-    m.taxonCount = taxa;
-    m.characterCount = characters;
-    m.states.resize(static_cast<std::size_t>(taxa * characters));
-    const char alphabet[] = "ACGTACGTACGT-?";
-    for (auto& state : m.states) state = alphabet[engine() % 14];
-    return m;
-}
+using kelm::bench::nucleotides;
 
 const kelm::SymbolMatrix matrix = nucleotides(50, 200);
 const std::vector<kelm::StateCount> counts = kelm::countCharacterStates(matrix);

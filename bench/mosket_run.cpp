@@ -7,20 +7,11 @@
 #include "common/parallel.h"
 #include "programs/mosket/mosket_analysis.h"
 
+#include "bench/nucleotide_data.h"
+
 namespace {
 
-kelm::SymbolMatrix nucleotides(int taxa, int characters) {
-    std::mt19937 engine(2024);
-    kelm::SymbolMatrix m;
-    m.taxonCount = taxa;
-    m.characterCount = characters;
-    m.states.resize(static_cast<std::size_t>(taxa * characters));
-    const char alphabet[] = "ACGTACGTACGT-?";
-    for (auto& state : m.states) state = alphabet[engine() % 14];
-    m.marked.assign(static_cast<std::size_t>(taxa), false);
-    for (int j = 0; j < characters; ++j) m.codes.push_back(j + 1);
-    return m;
-}
+using kelm::bench::nucleotides;
 
 void characterLoop(benchmark::State& state) {
     const kelm::SymbolMatrix matrix = nucleotides(50, 1000);
