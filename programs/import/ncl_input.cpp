@@ -1,6 +1,7 @@
 #include "programs/import/ncl_input.h"
 
 #include <algorithm>
+#include <cctype>
 #include <functional>
 #include <map>
 #include <memory>
@@ -38,9 +39,30 @@ std::string describe(const NxsException& e, const std::string& name) {
     return text;
 }
 
+// NCL looks the missing, gap and match symbols of a format command up in tables indexed by the
+// character's code, and a byte above 127 (a negative char) indexes before the table's start and
+// ends the process. Such a symbol is refused before the library sees it.
+void refuseNonAsciiFormatSymbols(const std::string& text, const std::string& name) {
+    std::string lower(text);
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
+        return static_cast<char>(c < 128 ? std::tolower(c) : c);
+    });
+    for (const std::string key : {"missing", "gap", "matchchar"}) {
+        for (auto at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
+            auto next = lower.find_first_not_of(" \t\r\n", at + key.size());
+            if (next == std::string::npos || lower[next] != '=') continue;
+            next = lower.find_first_not_of(" \t\r\n'\"", next + 1);
+            if (next != std::string::npos && static_cast<unsigned char>(lower[next]) >= 128)
+                throw ImportError(name + ": the " + key + " symbol of the format command is not "
+                                  "an ASCII character");
+        }
+    }
+}
+
 // Parses `text` in the given format; throws ImportError with NCL's message.
 ReaderPointer parse(const std::string& text, const std::string& name,
                                          Format format) {
+    if (format == MultiFormatReader::NEXUS_FORMAT) refuseNonAsciiFormatSymbols(text, name);
     auto reader = newReader();
     std::istringstream stream(text);
     try {
@@ -293,9 +315,17 @@ Tree readTree(const std::string& text, const std::string& name, InputFormat form
                 const std::string treeName = trees->GetTreeName(i);
                 if (!which.empty() && which != treeName && which != std::to_string(counted))
                     continue;
-                NxsSimpleTree simple(trees->GetFullTreeDescription(i), 1, 1.0);
                 const bool named = format == InputFormat::nexus && !treeName.empty();
-                return treeFrom(simple, *taxa, named ? treeName : baseName(name));
+                NxsFullTreeDescription description = trees->GetFullTreeDescription(i);
+                try {
+                    // The parse leaves a tree it could not make sense of unprocessed; processing
+                    // it now gives the library's own message for what is wrong with it.
+                    if (!description.IsProcessed()) trees->ProcessTree(description);
+                    NxsSimpleTree simple(description, 1, 1.0);
+                    return treeFrom(simple, *taxa, named ? treeName : baseName(name));
+                } catch (const NxsException& e) {
+                    throw ImportError(describe(e, name));
+                }
             }
         }
     }

@@ -34,7 +34,9 @@ std::vector<std::string> dataFileTaxa(const std::string& text) {
         if (name.empty() || name.front() == endOfFileChar)
             throw ImportError("the data file ends before its row " + std::to_string(t + 1));
         names.push_back(name);
-        for (std::int64_t k = 0; k < *characters; ++k) readStateCharacter(reader);
+        // The count comes from the file: past the end of the text there is nothing to skip.
+        for (std::int64_t k = 0; k < *characters && !reader.atEnd(); ++k)
+            readStateCharacter(reader);
     }
     return names;
 }

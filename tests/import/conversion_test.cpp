@@ -261,6 +261,8 @@ TEST(DataFileTaxa, RowsOverSeveralLinesAndMarks) {
     EXPECT_EQ(dataFileTaxa(text), (std::vector<std::string>{"Anc*estor", "b", "c"}));
     EXPECT_THROW(dataFileTaxa("x y\n"), ImportError);
     EXPECT_THROW(dataFileTaxa("3 2\na 01\n"), ImportError);
+    // A character count far beyond the text is not stepped through state by state.
+    EXPECT_THROW(dataFileTaxa("6 800001101001\n\b\n"), ImportError);
 }
 
 Tree tree(std::vector<std::string> leaves, std::vector<std::vector<int>> clades) {

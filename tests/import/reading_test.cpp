@@ -171,4 +171,28 @@ TEST(ImportReading, NewickTreeIsNamedAfterItsFile) {
     EXPECT_THROW(readTree("((a,b),c);", "x.tre", InputFormat::newick, "7"), ImportError);
 }
 
+// A symbol above 127 in a format command would index the library's lookup tables out of bounds
+// (it ended the process); it is refused with a message instead.
+TEST(ImportReading, NonAsciiFormatSymbolIsRefused) {
+    for (const std::string setting : {"missing=\xe9", "gap = \xe9", "MatchChar='\xe9'"}) {
+        const std::string text = "#NEXUS\nbegin data; dimensions ntax=2 nchar=3;\n"
+                                 "format datatype=standard symbols=\"01\" " + setting +
+                                 ";\nmatrix a 010 b 011 ;\nend;\n";
+        EXPECT_THROW(readAlignment(text, "latin.nex", InputFormat::automatic, std::nullopt),
+                     ImportError) << setting;
+    }
+}
+
+// The parse keeps a tree cut short by a ';' inside its brackets without making sense of it:
+// that tree is refused with a message, it does not end the program.
+TEST(ImportReading, TreeTheLibraryLeftUnprocessedIsRefused) {
+    try {
+        readTree("(Ancestor,(Taxon_b,Taxon_x),(Taxon_d:Taxo;))n_e\n", "cut.tre",
+                 InputFormat::newick, "");
+        FAIL() << "a tree cut short was accepted";
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find("cut.tre"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
