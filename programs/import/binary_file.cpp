@@ -117,15 +117,14 @@ Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& optio
         orientToOutgroup(columns, outgroup);
     }
 
-    std::vector<std::string> names, rows;
+    std::vector<std::string> ordered, rows;
     for (int t : order) {
-        names.push_back(dataFileName(alignment.taxa[t]));
-        if (renamed(alignment.taxa[t], names.back()))
-            result.notes.push_back("taxon '" + alignment.taxa[t] + "' is written as " + names.back());
+        ordered.push_back(alignment.taxa[t]);
         std::string row;
         for (const auto& column : columns.states) row += column[t];
         rows.push_back(row);
     }
+    std::vector<std::string> names = dataFileNames(ordered, result.notes);
     if (outgroup >= 0 && ancestorRow(options.program)) names.front() += '*';
 
     const std::string labels = partitionLabels(columns.sourceNumbers, options.groups);

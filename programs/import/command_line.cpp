@@ -162,15 +162,18 @@ std::string usageText() {
                                                 order of its rows
   kelm-import --help
 
-MATRIX is a NEXUS, FASTA or PHYLIP file; TREE a NEXUS file with a trees block or a Newick file.
-OUTPUT is written whole, or not at all when the data cannot be represented.
+MATRIX is a NEXUS, FASTA or PHYLIP file (relaxed PHYLIP: a name ends at the first blank); TREE
+a NEXUS file with a trees block or a Newick file. OUTPUT is written whole, or not at all when
+the data cannot be represented; an existing OUTPUT is replaced. What was changed on the way
+(names, characters left out or recoded) is said on standard error.
 
 Options for symbols and binary:
   --format F         nexus, fasta, phylip or phylip-interleaved (default: NEXUS when the file
                      starts with #NEXUS, FASTA when it starts with '>', PHYLIP otherwise,
                      sequential first and then interleaved)
   --type T           dna, rna, standard or protein: the data type of FASTA and PHYLIP input
-                     (default dna; NEXUS files declare their own)
+                     (default: DNA, or RNA when the sequences hold U; NEXUS files declare
+                     their own)
   --characters LIST  write only these characters: numbers and ranges such as 1-166 or
                      1-20,31, or the name of a character set of the NEXUS file
   --title TEXT       the header text (default: the input file's name)
@@ -182,6 +185,7 @@ Options for symbols and binary:
                      cover every character); given once per partition, at most five; the name
                      of a NEXUS CharPartition gives all its groups
   --codon-parts      parts statement of codon positions 1, 2, 3 over the written characters
+                     (the first written character is position 1)
 Character numbers are those of the input matrix.
 
 Options for symbols:

@@ -25,6 +25,23 @@ void checkLimits(const ProgramVariant& program, int taxa, int characters) {
                           " (choose some with --characters)");
 }
 
+std::vector<std::string> dataFileNames(const std::vector<std::string>& taxa,
+                                       std::vector<std::string>& notes) {
+    std::vector<std::string> names;
+    std::map<std::string, std::string> firstWithName;
+    for (const auto& taxon : taxa) {
+        names.push_back(dataFileName(taxon));
+        if (renamed(taxon, names.back()))
+            notes.push_back("taxon '" + taxon + "' is written as " + names.back());
+        const auto [first, isNew] = firstWithName.emplace(names.back(), taxon);
+        if (!isNew)
+            notes.push_back("taxa '" + first->second + "' and '" + taxon + "' are both written as " +
+                            names.back() + ": rename one in the input to make a split file for "
+                            "these data");
+    }
+    return names;
+}
+
 std::string taxonRows(const std::vector<std::string>& names, const std::vector<std::string>& rows) {
     std::size_t width = 0;
     for (const auto& name : names) width = std::max(width, name.size());

@@ -18,6 +18,12 @@ const ProgramVariant& targetProgram(const std::string& name,
 // Refuses a matrix larger than the program accepts.
 void checkLimits(const ProgramVariant& program, int taxa, int characters);
 
+// The names as the data file holds them (dataFileName), in the given order. Notes a name that
+// had to change beyond blanks into '_', and two taxa written under one name (the file is still
+// read by the programs, but no split file can be matched to its rows).
+std::vector<std::string> dataFileNames(const std::vector<std::string>& taxa,
+                                       std::vector<std::string>& notes);
+
 // One line per taxon: the name padded to a common width, a blank, then the states.
 std::string taxonRows(const std::vector<std::string>& names, const std::vector<std::string>& rows);
 

@@ -16,6 +16,11 @@ namespace {
 
 using Format = MultiFormatReader::DataFormatType;
 
+// Sequences of unequal lengths: no data type makes them a matrix.
+struct NotAligned : ImportError {
+    using ImportError::ImportError;
+};
+
 // The blocks that a parse creates belong to the caller: they go with the reader.
 struct ReaderDeleter {
     void operator()(MultiFormatReader* reader) const {
@@ -172,6 +177,9 @@ Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name
         NxsTaxaBlock* taxa = reader.GetTaxaBlock(t);
         if (reader.GetNumCharactersBlocks(taxa) > 0) chars = reader.GetCharactersBlock(taxa, 0);
     }
+    if (!chars && reader.GetNumUnalignedBlocks(nullptr) > 0)
+        throw NotAligned(name + ": the sequences are not all of one length, so they are not "
+                                 "aligned; align them first");
     if (!chars) throw ImportError(name + ": no matrix found");
 
     Alignment a;
@@ -234,6 +242,34 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
+// '#NEXUS' is NEXUS, '>' is FASTA, anything else PHYLIP.
+InputFormat matrixFormatOf(const std::string& text) {
+    if (startsNexus(text)) return InputFormat::nexus;
+    return firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta : InputFormat::phylip;
+}
+
+// A FASTA or PHYLIP matrix of the given kind; PHYLIP is tried sequential, then interleaved.
+Alignment readPlainMatrix(const std::string& text, const std::string& name, InputFormat format,
+                          DataKind kind) {
+    const auto read = [&](Format f) { return alignmentFrom(*parse(text, name, f), name); };
+    switch (format) {
+        case InputFormat::fasta: return read(fastaFormat(kind));
+        case InputFormat::phylip:
+            try {
+                return read(phylipFormat(kind, false));
+            } catch (const ImportError& sequential) {
+                try {
+                    return read(phylipFormat(kind, true));
+                } catch (const ImportError&) {
+                    throw sequential;
+                }
+            }
+        case InputFormat::phylipInterleaved: return read(phylipFormat(kind, true));
+        default: break;
+    }
+    throw ImportError(name + ": not a FASTA or PHYLIP matrix");
+}
+
 }  // namespace
 
 InputFormat inputFormatNamed(const std::string& name) {
@@ -257,42 +293,31 @@ DataKind dataKindNamed(const std::string& name) {
 
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
                         std::optional<DataKind> plainKind) {
-    if (!plainKind && format != InputFormat::nexus) {
+    const bool guessed = format == InputFormat::automatic;
+    if (guessed) format = matrixFormatOf(text);
+    if (format == InputFormat::newick) throw ImportError(name + ": a tree file holds no matrix");
+    if (format == InputFormat::nexus)
+        return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
+    try {
+        if (plainKind) return readPlainMatrix(text, name, format, *plainKind);
         try {
-            return readAlignment(text, name, format, DataKind::dna);
+            return readPlainMatrix(text, name, format, DataKind::dna);
+        } catch (const NotAligned&) {
+            throw;
         } catch (const ImportError& asDna) {
             try {
-                return readAlignment(text, name, format, DataKind::rna);
+                return readPlainMatrix(text, name, format, DataKind::rna);
             } catch (const ImportError&) {
-                throw asDna;
             }
+            throw ImportError(std::string(asDna.what()) +
+                              "; read as DNA and as RNA: for amino acids or discrete characters "
+                              "give --type protein or --type standard");
         }
+    } catch (const ImportError& e) {
+        if (!guessed || format != InputFormat::phylip) throw;
+        throw ImportError(std::string(e.what()) + "; read as PHYLIP, since the file starts "
+                                                  "neither with #NEXUS nor with '>'");
     }
-    if (format == InputFormat::automatic)
-        format = startsNexus(text)                   ? InputFormat::nexus
-                 : firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta
-                                                     : InputFormat::phylip;
-    switch (format) {
-        case InputFormat::nexus:
-            return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
-        case InputFormat::fasta:
-            return alignmentFrom(*parse(text, name, fastaFormat(*plainKind)), name);
-        case InputFormat::phylip:
-            try {
-                return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, false)), name);
-            } catch (const ImportError& sequential) {
-                try {
-                    return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, true)), name);
-                } catch (const ImportError&) {
-                    throw sequential;
-                }
-            }
-        case InputFormat::phylipInterleaved:
-            return alignmentFrom(*parse(text, name, phylipFormat(*plainKind, true)), name);
-        case InputFormat::newick:
-        case InputFormat::automatic: break;
-    }
-    throw ImportError(name + ": a tree file holds no matrix");
 }
 
 Tree readTree(const std::string& text, const std::string& name, InputFormat format,

@@ -7,6 +7,7 @@
 #include "common/program_variant.h"
 #include "common/symbol_matrix.h"
 #include "common/text_reader.h"
+#include "programs/import/data_file_text.h"
 
 namespace kelm::import {
 
@@ -85,9 +86,8 @@ std::string splitFileText(const Tree& tree, const std::vector<std::string>& data
     }
     if (lines.empty()) throw ImportError("the tree has no internal branch, so no split to write");
 
-    std::string title = " " + tree.name;
-    if (title.size() > 255) title.resize(255);
-    std::string text = std::to_string(lines.size()) + title + "\n";
+    // A quoted NEXUS tree name may hold a line break, which would end the title line early.
+    std::string text = std::to_string(lines.size()) + headerText(tree.name) + "\n";
     for (const auto& line : lines) text += line + "\n";
     return text;
 }

@@ -107,12 +107,7 @@ Conversion symbolDataText(const Alignment& alignment, const SymbolOptions& optio
     const Coded coded = nucleotides ? nucleotideRows(alignment, options.gapsMissing)
                                     : otherRows(alignment, result.notes);
 
-    std::vector<std::string> names;
-    for (const auto& taxon : alignment.taxa) {
-        names.push_back(dataFileName(taxon));
-        if (renamed(taxon, names.back()))
-            result.notes.push_back("taxon '" + taxon + "' is written as " + names.back());
-    }
+    const std::vector<std::string> names = dataFileNames(alignment.taxa, result.notes);
     result.text = std::to_string(alignment.taxonCount()) + " " +
                   std::to_string(alignment.characterCount()) + " " +
                   symbolsStatement(coded.symbols) + headerText(options.title) + "\n";

@@ -90,6 +90,15 @@ TEST(SymbolConversion, ReadsBackWithCodesAndCharsetParts) {
     EXPECT_NE(result.notes[0].find("Gor_illa"), std::string::npos);
 }
 
+TEST(SymbolConversion, TaxaWrittenUnderOneNameAreNoted) {
+    // NEXUS keeps "a b" and "a_b" apart; the data file cannot.
+    const Alignment a = alignment(DataKind::dna, {"a b", "a_b", "c"}, {"AC", "AG", "AT"});
+    const Conversion result = symbolDataText(a, {});
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("'a b' and 'a_b' are both written as a_b"), std::string::npos)
+        << result.notes[0];
+}
+
 TEST(SymbolConversion, CodonPartsAndGapsAsMissing) {
     const Alignment a = alignment(DataKind::dna, {"a", "b"}, {"ACGTAC-", "ACGTTTT"});
     SymbolOptions options;
@@ -276,6 +285,9 @@ TEST(SplitConversion, OneSplitPerInternalBranch) {
     // Both root children internal: one branch, written once.
     const Tree rooted = tree({"a", "b", "c", "d"}, {{0, 1}, {2, 3}});
     EXPECT_EQ(splitFileText(rooted, {"a", "b", "c", "d"}), "1 best tree\n1100\n");
+    // A quoted NEXUS tree name may hold a line break; the title stays on the first line.
+    const Tree twoLines{"two\r\nlines", {"a", "b", "c", "d"}, {{0, 1}}};
+    EXPECT_EQ(splitFileText(twoLines, {"a", "b", "c", "d"}), "1 two  lines\n1100\n");
 }
 
 TEST(SplitConversion, DataTaxaOutsideTheTreeAreLeftOut) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <vector>
 
 #include "programs/import/ncl_input.h"
 #include "programs/import/symbol_file.h"
@@ -142,13 +143,31 @@ end;
     EXPECT_EQ(morphology.rows[1], "10");
 }
 
-TEST(ImportReading, UnreadableInputNamesTheFile) {
-    try {
-        readAlignment("#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix A ACG ;\nend;\n",
-                      "short.nex", InputFormat::automatic, std::nullopt);
-        FAIL() << "a row too short was accepted";
-    } catch (const ImportError& e) {
-        EXPECT_NE(std::string(e.what()).find("short.nex"), std::string::npos) << e.what();
+TEST(ImportReading, UnreadableInputIsExplained) {
+    struct Case {
+        const char* text;
+        std::vector<const char*> said;    // parts of the message
+        const char* notSaid = nullptr;
+    };
+    const Case cases[] = {
+        {"#NEXUS\nbegin data; dimensions ntax=2 nchar=3; matrix A ACG ;\nend;\n", {"in.txt"},
+         "--type"},
+        {">a\nACGT\n>b\nAC\n", {"in.txt", "not all of one length"}, "--type"},
+        {">a\nMKVLE\n>b\nMKVLQ\n", {"in.txt", "--type protein"}, "PHYLIP"},
+        {"Hello world\n", {"in.txt", "read as PHYLIP"}},
+    };
+    for (const Case& c : cases) {
+        try {
+            readAlignment(c.text, "in.txt", InputFormat::automatic, std::nullopt);
+            ADD_FAILURE() << c.text << ": accepted";
+        } catch (const ImportError& e) {
+            const std::string message = e.what();
+            for (const char* part : c.said)
+                EXPECT_NE(message.find(part), std::string::npos) << c.text << ": " << message;
+            if (c.notSaid) {
+                EXPECT_EQ(message.find(c.notSaid), std::string::npos) << message;
+            }
+        }
     }
 }
 
