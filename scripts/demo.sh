@@ -30,6 +30,7 @@ if [ -x "$bin/kelm-import" ]; then
       2> "$demo/kelm-import.log"
     "$bin/kelm-import" splits primates_groups.tre "$demo/primates.dat" "$demo/primates.spl"
   )
+  echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
   for f in primates.dat cynipid.dat primates.spl; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
@@ -70,7 +71,7 @@ for run in "${runs[@]}"; do
     continue
   fi
   case $program in
-    brellan) echo "brellan: matrices handed to strumvel in $demo/kelm.tmp" ;;
+    brellan) echo "brellan: matrices handed to strumvel in $demo/kelm.tmp (strumvel deletes it)" ;;
     *)
       echo "$program: report in $demo/${outputs%% *}"
       for extra in ${outputs#* }; do

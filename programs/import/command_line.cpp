@@ -49,6 +49,25 @@ bool listed(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
 }
 
+// The options each command takes; any other is refused rather than passed over in silence.
+const std::map<std::string, std::vector<std::string>> commandOptions = {
+    {"symbols", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
+                 "--codon-parts", "--gaps-missing"}},
+    {"binary", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
+                "--codon-parts", "--outgroup", "--purine-pyrimidine"}},
+    {"splits", {"--format", "--tree"}},
+};
+
+void refuseForeignOptions(const Arguments& parsed) {
+    const auto& accepted = commandOptions.at(parsed.command);
+    std::vector<std::string> given;
+    for (const auto& [option, values] : parsed.values) given.push_back(option);
+    for (const auto& [option, set] : parsed.flags) given.push_back(option);
+    for (const auto& option : given)
+        if (!listed(accepted, option))
+            throw UsageError(option + " is not an option of " + parsed.command);
+}
+
 Arguments parseArguments(const std::vector<std::string>& arguments) {
     Arguments parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -72,6 +91,7 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
                                                 : "unknown command " + parsed.command);
     if (parsed.files.size() != wanted)
         throw UsageError(parsed.command + " takes " + std::to_string(wanted) + " file names");
+    refuseForeignOptions(parsed);
     return parsed;
 }
 

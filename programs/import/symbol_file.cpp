@@ -112,8 +112,12 @@ Conversion symbolDataText(const Alignment& alignment, const SymbolOptions& optio
                   std::to_string(alignment.characterCount()) + " " +
                   symbolsStatement(coded.symbols) + headerText(options.title) + "\n";
     result.text += taxonRows(names, coded.rows);
-    result.text += trailingStatements(complexCodes(alignment.sourceNumbers, options.groups.complexes),
-                                      partitionLabels(alignment.sourceNumbers, options.groups));
+    const std::string labels = partitionLabels(alignment.sourceNumbers, options.groups);
+    if (labels.empty() && options.program == "destrimo")
+        result.notes.push_back("destrimo stops at a data file without a parts statement: give "
+                               "--part or --codon-parts");
+    result.text += trailingStatements(
+        complexCodes(alignment.sourceNumbers, options.groups.complexes), labels);
     return result;
 }
 

@@ -99,6 +99,15 @@ TEST(SymbolConversion, TaxaWrittenUnderOneNameAreNoted) {
         << result.notes[0];
 }
 
+TEST(SymbolConversion, DestrimoWithoutPartsIsNoted) {
+    const Alignment a = alignment(DataKind::dna, {"a", "b"}, {"AC", "AG"});
+    SymbolOptions options;
+    options.program = "destrimo";
+    const Conversion result = symbolDataText(a, options);
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("--part"), std::string::npos);
+}
+
 TEST(SymbolConversion, CodonPartsAndGapsAsMissing) {
     const Alignment a = alignment(DataKind::dna, {"a", "b"}, {"ACGTAC-", "ACGTTTT"});
     SymbolOptions options;
