@@ -64,12 +64,39 @@ void refuseNonAsciiFormatSymbols(const std::string& text, const std::string& nam
     }
 }
 
+// NCL aborts the process on an empty comment "[]" inside parentheses (a tree, a polymorphic
+// cell). A comment's content is ignored, so each empty comment outside quoted words is given a
+// blank: "[ ]" reads the same and the library takes it.
+std::string withoutEmptyComments(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool quoted = false;
+    int commentDepth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out.push_back(c);
+        if (quoted) {
+            quoted = c != '\'';  // a doubled quote closes and reopens: the same state
+        } else if (c == '[') {
+            if (i + 1 < text.size() && text[i + 1] == ']') out.push_back(' ');
+            ++commentDepth;
+        } else if (c == ']') {
+            commentDepth = std::max(0, commentDepth - 1);
+        } else if (c == '\'' && commentDepth == 0) {
+            quoted = true;
+        }
+    }
+    return out;
+}
+
 // Parses `text` in the given format; throws ImportError with NCL's message.
 ReaderPointer parse(const std::string& text, const std::string& name,
                                          Format format) {
+    const bool nexusSyntax = format == MultiFormatReader::NEXUS_FORMAT ||
+                             format == MultiFormatReader::RELAXED_PHYLIP_TREE_FORMAT;
     if (format == MultiFormatReader::NEXUS_FORMAT) refuseNonAsciiFormatSymbols(text, name);
     auto reader = newReader();
-    std::istringstream stream(text);
+    std::istringstream stream(nexusSyntax ? withoutEmptyComments(text) : text);
     try {
         reader->ReadStream(stream, format, name.c_str());
     } catch (const NxsException& e) {

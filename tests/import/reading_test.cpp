@@ -202,6 +202,20 @@ TEST(ImportReading, NonAsciiFormatSymbolIsRefused) {
     }
 }
 
+// An empty comment inside brackets made the library abort; it is a comment like any other.
+TEST(ImportReading, EmptyCommentInsideBracketsIsIgnored) {
+    const Tree newick = readTree("(('a[]',[]b),c,d[]);\n", "e.tre", InputFormat::newick, "");
+    EXPECT_EQ(newick.leaves, (std::vector<std::string>{"a[]", "b", "c", "d"}));
+    const Tree nexus = readTree("#NEXUS\nbegin trees;\n tree t = ((a,[]b),c,d);\nend;\n",
+                                "e.nex", InputFormat::automatic, "");
+    EXPECT_EQ(nexus.leaves.size(), 4u);
+    // The library takes no comment inside a polymorphic cell: refused, as "[x]" there is.
+    EXPECT_THROW(readAlignment("#NEXUS\nbegin data; dimensions ntax=2 nchar=2;\nformat "
+                               "datatype=standard symbols=\"01\";\nmatrix a (0[]1)1 b 01;\nend;\n",
+                               "e.nex", InputFormat::automatic, std::nullopt),
+                 ImportError);
+}
+
 // The parse keeps a tree cut short by a ';' inside its brackets without making sense of it:
 // that tree is refused with a message, it does not end the program.
 TEST(ImportReading, TreeTheLibraryLeftUnprocessedIsRefused) {
