@@ -242,15 +242,17 @@ void writeWhole(const std::string& path, const std::string& text) {
         out << text;
         out.close();
         if (!out) {
-            std::filesystem::remove(temporary);
+            std::error_code ignored;  // a failed write leaves at most the hidden scratch file
+            std::filesystem::remove(temporary, ignored);
             throw ImportError("cannot write " + path);
         }
     }
     std::error_code error;
     std::filesystem::rename(temporary, target, error);
     if (error) {
-        std::filesystem::remove(temporary);
-        throw ImportError("cannot write " + path + ": " + error.message());
+        const std::string reason = error.message();
+        std::filesystem::remove(temporary, error);
+        throw ImportError("cannot write " + path + ": " + reason);
     }
 }
 

@@ -107,6 +107,7 @@ TEST_F(ImportCommand, CommandLineMistakes) {
          "--title is not an option of splits"},
         {{"symbols", genes, genes}, importRefused, "is one of the input files"},
         {{"symbols", path("absent.nex"), path("x")}, importRefused, "cannot open"},
+        {{"symbols", genes, dir_.string()}, importRefused, "Is a directory"},
         {{"symbols", genes, path("x"), "--characters", "nogene"}, importRefused,
          "no character set named 'nogene'"},
         {{"symbols", genes, path("x"), "--characters", "10-13"}, importRefused,
