@@ -185,7 +185,8 @@ std::string usageText() {
 MATRIX is a NEXUS, FASTA or PHYLIP file (relaxed PHYLIP: a name ends at the first blank); TREE
 a NEXUS file with a trees block or a Newick file. OUTPUT is written whole, or not at all when
 the data cannot be represented; an existing OUTPUT is replaced. What was changed on the way
-(names, characters left out or recoded) is said on standard error.
+(names, characters left out or recoded) is said on standard error. In taxon names blanks
+become '_', and so does '*', which marks a taxon in the suite's files.
 
 Options for symbols and binary:
   --format F         nexus, fasta, phylip or phylip-interleaved (default: NEXUS when the file
@@ -218,7 +219,8 @@ Options for binary:
   --outgroup NAME    polar data: for tarven and brellan the taxon becomes the hypothetical
                      ancestor (first row, name marked '*'); for golven and tusko every
                      character is turned so that this taxon has state 0
-  --purine-pyrimidine  nucleotides as purines A G R (0) and pyrimidines C T Y (1)
+  --purine-pyrimidine  nucleotides as purines A G R (0) and pyrimidines C T U Y (1); other
+                     ambiguity codes, N, gaps and ? as '?'
 Standard characters with more than two states are left out and named on standard error.
 
 Options for splits:
@@ -227,6 +229,12 @@ Options for splits:
 The tree's taxa must all be rows of DATAFILE; rows that the tree lacks are written as '?'.
 
 Exit status: 0 written, 1 refused (the reason on standard error), 2 wrong command line.
+
+Examples:
+  kelm-import symbols primates.nex primates.dat --title "Primate mitochondrial DNA"
+  kelm-import symbols genes.nex genes.dat --for destrimo --part gene1 --part gene2
+  kelm-import binary cynmix.nex cynipid.dat --characters 1-166 --outgroup Ibalia
+  kelm-import splits groups.tre primates.dat primates.spl
 )";
 }
 

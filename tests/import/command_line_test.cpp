@@ -125,7 +125,7 @@ TEST_F(ImportCommand, HelpSaysHowToUseIt) {
     EXPECT_EQ(runExecutable("--help"), 0);
     const std::string help = readFile(dir_ / "out.txt");
     for (const char* line : {"kelm-import symbols", "kelm-import binary", "kelm-import splits",
-                             "--outgroup", "--part", "--complex"})
+                             "--outgroup", "--part", "--complex", "Examples:"})
         EXPECT_NE(help.find(line), std::string::npos) << line;
 }
 
