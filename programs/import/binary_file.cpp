@@ -51,9 +51,13 @@ Columns standardColumns(const Alignment& a, std::vector<std::string>& notes) {
             leftOut += " " + number;
             continue;
         }
-        std::sort(states.begin(), states.end(), [&](char x, char y) {
-            return std::pair(a.stateSymbols.find(x), x) < std::pair(a.stateSymbols.find(y), y);
-        });
+        // States 0 and 1 keep their meaning whatever order the file's symbols list them in.
+        if (states.find_first_not_of("01") == std::string::npos)
+            std::sort(states.begin(), states.end());
+        else
+            std::sort(states.begin(), states.end(), [&](char x, char y) {
+                return std::pair(a.stateSymbols.find(x), x) < std::pair(a.stateSymbols.find(y), y);
+            });
         if (!states.empty() && states != "0" && states != "1" && states != "01") recoded += " " + number;
         std::string column;
         for (const auto& row : a.rows) {

@@ -226,6 +226,15 @@ TEST(BinaryConversion, TwoStateCharactersWithTheOutgroupAsAncestor) {
     EXPECT_NE(result.notes[2].find(": 1 2 4 5"), std::string::npos);
 }
 
+TEST(BinaryConversion, ZeroAndOneKeepTheirMeaningWhateverTheSymbolOrder) {
+    // symbols="10" in the file: the state 0 is still written as 0.
+    const Alignment a = alignment(DataKind::standard, {"a", "b", "c"}, {"01", "1?", "12"}, "102");
+    const Conversion result = binaryDataText(a, {});
+    EXPECT_EQ(result.text, "3 2 \na 00\nb 1?\nc 11\n");  // character 2: 1 before 2
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_NE(result.notes[0].find("written as 0 and 1: 2"), std::string::npos) << result.notes[0];
+}
+
 TEST(BinaryConversion, GolvenDataAreTurnedToTheOutgroup) {
     const Alignment a = alignment(DataKind::standard, {"a", "out", "b"}, {"0110", "1001", "1?11"});
     BinaryOptions options;
