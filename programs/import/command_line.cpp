@@ -189,9 +189,10 @@ the data cannot be represented; an existing OUTPUT is replaced. What was changed
 become '_', and so does '*', which marks a taxon in the suite's files.
 
 Options for symbols and binary:
-  --format F         nexus, fasta, phylip or phylip-interleaved (default: NEXUS when the file
-                     starts with #NEXUS, FASTA when it starts with '>', PHYLIP otherwise,
-                     sequential first and then interleaved)
+  --format F         nexus, fasta, phylip (sequential) or phylip-interleaved (default: NEXUS
+                     when the file starts with #NEXUS, FASTA when it starts with '>', PHYLIP
+                     otherwise, in the layout it reads in; a file that reads in both layouts
+                     into different matrices is refused: then name its layout)
   --type T           dna, rna, standard or protein: the data type of FASTA and PHYLIP input
                      (default: DNA, or RNA when the sequences hold U; NEXUS files declare
                      their own)

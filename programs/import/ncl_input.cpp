@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <new>
+#include <optional>
+#include <stdexcept>
 #include <functional>
 #include <map>
 #include <memory>
@@ -16,8 +20,9 @@ namespace {
 
 using Format = MultiFormatReader::DataFormatType;
 
-// Sequences of unequal lengths: no data type makes them a matrix.
-struct NotAligned : ImportError {
+// What is wrong with the layout of a file whatever the data type it is read as (sequences of
+// unequal lengths, a PHYLIP file of two readings): trying another type does not help.
+struct LayoutError : ImportError {
     using ImportError::ImportError;
 };
 
@@ -44,14 +49,17 @@ std::string describe(const NxsException& e, const std::string& name) {
     return text;
 }
 
+std::string lowerCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c < 128 ? std::tolower(c) : c);
+    });
+    return text;
+}
+
 // NCL looks the missing, gap and match symbols of a format command up in tables indexed by the
 // character's code, and a byte above 127 (a negative char) indexes before the table's start and
 // ends the process. Such a symbol is refused before the library sees it.
-void refuseNonAsciiFormatSymbols(const std::string& text, const std::string& name) {
-    std::string lower(text);
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) {
-        return static_cast<char>(c < 128 ? std::tolower(c) : c);
-    });
+void refuseNonAsciiFormatSymbols(const std::string& lower, const std::string& name) {
     for (const std::string key : {"missing", "gap", "matchchar"}) {
         for (auto at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
             auto next = lower.find_first_not_of(" \t\r\n", at + key.size());
@@ -61,6 +69,40 @@ void refuseNonAsciiFormatSymbols(const std::string& text, const std::string& nam
                 throw ImportError(name + ": the " + key + " symbol of the format command is not "
                                   "an ASCII character");
         }
+    }
+}
+
+// The whole number after "key =" in `command`, saturated; nullopt when the key is not there.
+std::optional<std::uint64_t> dimension(const std::string& command, const std::string& key) {
+    for (auto at = command.find(key); at != std::string::npos; at = command.find(key, at + 1)) {
+        auto next = command.find_first_not_of(" \t\r\n", at + key.size());
+        if (next == std::string::npos || command[next] != '=') continue;
+        next = command.find_first_not_of(" \t\r\n", next + 1);
+        std::uint64_t value = 0;
+        for (; next < command.size() && std::isdigit(static_cast<unsigned char>(command[next]));
+             ++next) {
+            const auto digit = static_cast<std::uint64_t>(command[next] - '0');
+            value = value > (UINT64_MAX - digit) / 10 ? UINT64_MAX : value * 10 + digit;
+        }
+        return value;
+    }
+    return std::nullopt;
+}
+
+// NCL sets aside room for the matrix that a dimensions command declares before it reads a row,
+// so a mistyped count asks for any amount of memory. A matrix needs a byte per cell at least:
+// dimensions that the file's length cannot hold are refused before the library sees them.
+void refuseImpossibleDimensions(const std::string& lower, const std::string& name) {
+    const std::uint64_t room = lower.size();
+    std::uint64_t taxa = 1;  // a characters block without ntax uses the taxa block's count
+    for (auto at = lower.find("dimensions"); at != std::string::npos;
+         at = lower.find("dimensions", at + 1)) {
+        const std::string command = lower.substr(at, lower.find(';', at) - at);
+        taxa = dimension(command, "ntax").value_or(taxa);
+        const std::uint64_t characters = dimension(command, "nchar").value_or(1);
+        if (taxa > room || characters > room || taxa * characters > room)
+            throw ImportError(name + ": the dimensions command declares a matrix larger than "
+                                     "the file can hold");
     }
 }
 
@@ -94,13 +136,21 @@ ReaderPointer parse(const std::string& text, const std::string& name,
                                          Format format) {
     const bool nexusSyntax = format == MultiFormatReader::NEXUS_FORMAT ||
                              format == MultiFormatReader::RELAXED_PHYLIP_TREE_FORMAT;
-    if (format == MultiFormatReader::NEXUS_FORMAT) refuseNonAsciiFormatSymbols(text, name);
+    if (format == MultiFormatReader::NEXUS_FORMAT) {
+        const std::string lower = lowerCase(text);
+        refuseNonAsciiFormatSymbols(lower, name);
+        refuseImpossibleDimensions(lower, name);
+    }
     auto reader = newReader();
     std::istringstream stream(nexusSyntax ? withoutEmptyComments(text) : text);
     try {
         reader->ReadStream(stream, format, name.c_str());
     } catch (const NxsException& e) {
         throw ImportError(describe(e, name));
+    } catch (const std::bad_alloc&) {
+        throw ImportError(name + ": the matrix is too large to be read");
+    } catch (const std::length_error&) {
+        throw ImportError(name + ": the matrix is too large to be read");
     }
     return reader;
 }
@@ -205,7 +255,7 @@ Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name
         if (reader.GetNumCharactersBlocks(taxa) > 0) chars = reader.GetCharactersBlock(taxa, 0);
     }
     if (!chars && reader.GetNumUnalignedBlocks(nullptr) > 0)
-        throw NotAligned(name + ": the sequences are not all of one length, so they are not "
+        throw LayoutError(name + ": the sequences are not all of one length, so they are not "
                                  "aligned; align them first");
     if (!chars) throw ImportError(name + ": no matrix found");
 
@@ -275,26 +325,42 @@ InputFormat matrixFormatOf(const std::string& text) {
     return firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta : InputFormat::phylip;
 }
 
-// A FASTA or PHYLIP matrix of the given kind; PHYLIP is tried sequential, then interleaved.
+// A FASTA or PHYLIP matrix of the given kind, in the layout that `format` names.
 Alignment readPlainMatrix(const std::string& text, const std::string& name, InputFormat format,
                           DataKind kind) {
     const auto read = [&](Format f) { return alignmentFrom(*parse(text, name, f), name); };
     switch (format) {
         case InputFormat::fasta: return read(fastaFormat(kind));
-        case InputFormat::phylip:
-            try {
-                return read(phylipFormat(kind, false));
-            } catch (const ImportError& sequential) {
-                try {
-                    return read(phylipFormat(kind, true));
-                } catch (const ImportError&) {
-                    throw sequential;
-                }
-            }
+        case InputFormat::phylip: return read(phylipFormat(kind, false));
         case InputFormat::phylipInterleaved: return read(phylipFormat(kind, true));
         default: break;
     }
     throw ImportError(name + ": not a FASTA or PHYLIP matrix");
+}
+
+// PHYLIP of either layout. Names are not told from states by their letters, so an interleaved
+// file may also read as a sequential one (name "Cat", then states "ACGTABat..."): a file that
+// reads both ways into different matrices is refused rather than guessed.
+Alignment readPhylipEitherLayout(const std::string& text, const std::string& name, DataKind kind) {
+    std::optional<Alignment> sequential, interleaved;
+    std::string sequentialError;
+    try {
+        sequential = readPlainMatrix(text, name, InputFormat::phylip, kind);
+    } catch (const ImportError& e) {
+        sequentialError = e.what();
+    }
+    try {
+        interleaved = readPlainMatrix(text, name, InputFormat::phylipInterleaved, kind);
+    } catch (const ImportError&) {
+    }
+    if (sequential && interleaved &&
+        (sequential->taxa != interleaved->taxa || sequential->rows != interleaved->rows))
+        throw LayoutError(name + ": the file reads as sequential and as interleaved PHYLIP, into "
+                                 "different matrices; give --format phylip or --format "
+                                 "phylip-interleaved");
+    if (sequential) return *sequential;
+    if (interleaved) return *interleaved;
+    throw ImportError(sequentialError);
 }
 
 }  // namespace
@@ -325,21 +391,27 @@ Alignment readAlignment(const std::string& text, const std::string& name, InputF
     if (format == InputFormat::newick) throw ImportError(name + ": a tree file holds no matrix");
     if (format == InputFormat::nexus)
         return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
+    const auto readAs = [&](DataKind kind) {
+        return guessed && format == InputFormat::phylip ? readPhylipEitherLayout(text, name, kind)
+                                                        : readPlainMatrix(text, name, format, kind);
+    };
     try {
-        if (plainKind) return readPlainMatrix(text, name, format, *plainKind);
+        if (plainKind) return readAs(*plainKind);
         try {
-            return readPlainMatrix(text, name, format, DataKind::dna);
-        } catch (const NotAligned&) {
+            return readAs(DataKind::dna);
+        } catch (const LayoutError&) {
             throw;
         } catch (const ImportError& asDna) {
             try {
-                return readPlainMatrix(text, name, format, DataKind::rna);
+                return readAs(DataKind::rna);
             } catch (const ImportError&) {
             }
             throw ImportError(std::string(asDna.what()) +
                               "; read as DNA and as RNA: for amino acids or discrete characters "
                               "give --type protein or --type standard");
         }
+    } catch (const LayoutError&) {
+        throw;
     } catch (const ImportError& e) {
         if (!guessed || format != InputFormat::phylip) throw;
         throw ImportError(std::string(e.what()) + "; read as PHYLIP, since the file starts "

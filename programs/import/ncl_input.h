@@ -16,8 +16,9 @@ InputFormat inputFormatNamed(const std::string& name);
 DataKind dataKindNamed(const std::string& name);
 
 // Reads the first characters block of a NEXUS file, or a FASTA or PHYLIP matrix of the given
-// kind (without one: DNA, or RNA when the file does not read as DNA). Automatic format: '#NEXUS' is NEXUS, '>' is FASTA, anything else PHYLIP (sequential
-// first, interleaved when that fails). `name` is used in messages.
+// kind (without one: DNA, or RNA when the file does not read as DNA). Automatic format: '#NEXUS'
+// is NEXUS, '>' is FASTA, anything else PHYLIP in the layout it reads in (refused when it reads
+// in both into different matrices). `name` is used in messages.
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
                         std::optional<DataKind> plainKind);
 

@@ -80,6 +80,21 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"fasta", fasta, InputFormat::automatic}),
     layoutName);
 
+// Names made of nucleotide letters: read sequentially, "Bat" would be states of the first row.
+TEST(ImportReading, PhylipOfTwoReadingsIsRefusedUntilItsLayoutIsNamed) {
+    const char* cats = "3 10\nCat   ACGTA\nBat   ACGTT\nGnat  ACGTA\n\nCCGTA\nCCGTA\nCCGTA\n";
+    try {
+        readAlignment(cats, "cats.phy", InputFormat::automatic, std::nullopt);
+        ADD_FAILURE() << "a layout was guessed";
+    } catch (const ImportError& e) {
+        EXPECT_NE(std::string(e.what()).find("--format phylip-interleaved"), std::string::npos)
+            << e.what();
+    }
+    const Alignment a = readAlignment(cats, "cats.phy", InputFormat::phylipInterleaved, std::nullopt);
+    EXPECT_EQ(a.taxa, (std::vector<std::string>{"Cat", "Bat", "Gnat"}));
+    EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGTACCGTA", "ACGTTCCGTA", "ACGTACCGTA"}));
+}
+
 TEST(ImportReading, AmbiguityCodesKeepPurineOrPyrimidine) {
     const Alignment a = readAlignment(phylipSequential, "x", InputFormat::phylip, DataKind::dna);
     EXPECT_EQ(a.rows[2], "ACGTRCGT");
@@ -200,6 +215,28 @@ TEST(ImportReading, NonAsciiFormatSymbolIsRefused) {
         EXPECT_THROW(readAlignment(text, "latin.nex", InputFormat::automatic, std::nullopt),
                      ImportError) << setting;
     }
+}
+
+// Dimensions that no file of this length could fill made the library ask for any amount of
+// memory before reading a row (and end on std::bad_alloc); they are refused.
+TEST(ImportReading, DimensionsBeyondTheFileAreRefused) {
+    for (const std::string dimensions :
+         {"ntax=544444444444444444444444 nchar=12", "ntax=2 nchar=892222222222222222222228",
+          "ntax=3000 nchar=3000", "NTax = 100000 NChar = 2"}) {
+        const std::string text = "#NEXUS\nbegin data; dimensions " + dimensions +
+                                 ";\nformat datatype=dna;\nmatrix a ACGT b ACGT ;\nend;\n";
+        try {
+            readAlignment(text, "big.nex", InputFormat::automatic, std::nullopt);
+            FAIL() << dimensions << " was accepted";
+        } catch (const ImportError& e) {
+            EXPECT_NE(std::string(e.what()).find("larger than the file"), std::string::npos)
+                << e.what();
+        }
+    }
+    const std::string taxaBlock = "#NEXUS\nbegin taxa; dimensions ntax=2; taxlabels a b;\nend;\n"
+                                  "begin characters; dimensions nchar=4;\nformat datatype=dna;\n"
+                                  "matrix a ACGT b ACGA ;\nend;\n";
+    EXPECT_EQ(readAlignment(taxaBlock, "ok.nex", InputFormat::nexus, std::nullopt).rows[1], "ACGA");
 }
 
 // An empty comment inside brackets made the library abort; it is a comment like any other.
