@@ -109,9 +109,8 @@ void writeRankingResults(TextWriter& report, RankingCriterion criterion,
 }
 
 std::string iterationConsoleLine(const RankingIteration& iteration) {
-    std::string line = "Iteration " + std::to_string(iteration.number) + " Deleting Character(s) ";
-    for (const int c : iteration.deleted) line += std::to_string(c + 1) + " ";
-    return line;
+    return "Iteration " + std::to_string(iteration.number) + " Deleting Character(s) " +
+           characterNumbers(iteration.deleted);
 }
 
 }  // namespace kelm
