@@ -41,7 +41,6 @@ public:
     PermutationStream(const PermutationStream&) = delete;
     PermutationStream& operator=(const PermutationStream&) = delete;
 
-    int permutationLength() const { return n_; }
     // The next batch: its permutations' draws one after the other, n per permutation. Valid
     // until the next call.
     std::span<const DrawnPosition> take();
