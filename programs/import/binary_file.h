@@ -16,10 +16,11 @@ struct BinaryOptions {
     CharacterGroups groups;
 };
 
-// Standard data: the characters with at most two states, the earlier state of the symbol order
-// as 0; characters with more states are left out (and named in the notes). With an outgroup,
-// tarven and brellan get it as the first row with '*' (the hypothetical ancestor); golven and
-// tusko, which read '*' as a held taxon, get every character turned so that the outgroup has 0.
+// Standard data: the characters with at most two states, 0 and 1 as themselves and any other
+// pair with the earlier state of the symbol order as 0; characters with more states are left
+// out (and named in the notes). With an outgroup, tarven and brellan get it as the first row
+// with '*' (the hypothetical ancestor); golven and tusko, which read '*' as a held taxon, get
+// every character turned so that the outgroup has 0.
 // Throws ImportError for nucleotides without purinePyrimidine, amino acids, an unknown outgroup
 // and a matrix beyond the program's limits.
 Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& options);
