@@ -32,12 +32,12 @@ enum class HeaderOutcome { accepted, askAgain };
 // data-file prompt; the reader has shown its message.
 using HeaderReader = std::function<HeaderOutcome(Console&, const ProgramVariant&, DataFile&)>;
 
-// Steps 4 and 5 of the data-file dialogue: the two counts and the limit stops.
+// The two counts of the header and the program's limit stops.
 HeaderOutcome readCountsAndCheckLimits(Console& console, const ProgramVariant& variant,
                                        DataFile& file);
 // The header of a binary data file: counts, limits, then the rest of the line as header text.
 HeaderOutcome readBinaryHeader(Console& console, const ProgramVariant& variant, DataFile& file);
-// Step 6: the rest of the current line (at most 255 characters) as header text; moves on.
+// The rest of the current line (at most 255 characters) as header text; moves on.
 void readHeaderText(DataFile& file);
 
 // A limit stop: the message is on the screen; waits for the user. Enter returns (the caller goes
