@@ -56,6 +56,11 @@ std::vector<int> resolveCharacterList(const Alignment& alignment, const std::str
         return set->second;
     if (!looksNumeric(spec))
         throw ImportError("the file has no character set named '" + spec + "'");
+    // Source numbers: after a selection the largest may exceed the number of characters left.
+    const int largest = alignment.sourceNumbers.empty()
+                            ? 0
+                            : *std::max_element(alignment.sourceNumbers.begin(),
+                                                alignment.sourceNumbers.end());
     std::vector<int> numbers;
     std::string_view rest = spec;
     while (!rest.empty()) {
@@ -67,6 +72,10 @@ std::vector<int> resolveCharacterList(const Alignment& alignment, const std::str
         const int last = dash == std::string_view::npos ? first
                                                         : parseNumber(item.substr(dash + 1), spec);
         if (last < first) throw ImportError("'" + spec + "': a range must be written smallest first");
+        // Checked before the range is spelt out, which a mistyped bound would make endless.
+        if (last > largest)
+            throw ImportError("the character list names characters that the matrix does not have "
+                              "(it has " + std::to_string(largest) + ")");
         for (int n = first; n <= last; ++n) numbers.push_back(n);
     }
     return numbers;

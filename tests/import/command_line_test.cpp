@@ -112,6 +112,10 @@ TEST_F(ImportCommand, CommandLineMistakes) {
          "no character set named 'nogene'"},
         {{"symbols", genes, path("x"), "--characters", "10-13"}, importRefused,
          "characters that the matrix does not have"},
+        {{"symbols", genes, path("x"), "--characters", "1-2000000000"}, importRefused,
+         "characters that the matrix does not have (it has 12)"},
+        {{"symbols", genes, path("x"), "--characters", "7-12", "--complex", "11-13"},
+         importRefused, "(it has 12)"},
         {{"symbols", genes, path("x"), "--format", "clustal"}, importRefused, "unknown format"},
     };
     for (const Case& c : cases) {
