@@ -34,27 +34,12 @@ void BinaryStateSets::setCharacter(int character, std::span<const char> memberSt
 
 namespace {
 
-// The count with the set width fixed at compile time, so that the word loop unrolls.
+// The count over sets of Words words, a width fixed at compile time so that the word loop
+// unrolls; Words = 0 takes the width of `sets`.
 template <int Words>
-int countIncompatibleFixed(const BinaryStateSets& sets, const StateWord* zeros,
-                           const StateWord* ones, std::span<const int> against) {
-    int count = 0;
-    for (const int j : against) {
-        count += setsIncompatible(zeros, ones, sets.zeros(j), sets.ones(j), Words) ? 1 : 0;
-    }
-    return count;
-}
-
-}  // namespace
-
-int countIncompatible(const BinaryStateSets& sets, const StateWord* zeros, const StateWord* ones,
-                      std::span<const int> against) {
-    switch (sets.wordCount()) {
-        case 1: return countIncompatibleFixed<1>(sets, zeros, ones, against);
-        case 2: return countIncompatibleFixed<2>(sets, zeros, ones, against);
-        default: break;
-    }
-    const int words = sets.wordCount();
+int countIncompatibleOver(const BinaryStateSets& sets, const StateWord* zeros,
+                          const StateWord* ones, std::span<const int> against) {
+    const int words = Words > 0 ? Words : sets.wordCount();
     int count = 0;
     for (const int j : against) {
         count += setsIncompatible(zeros, ones, sets.zeros(j), sets.ones(j), words) ? 1 : 0;
@@ -62,7 +47,8 @@ int countIncompatible(const BinaryStateSets& sets, const StateWord* zeros, const
     return count;
 }
 
-StateCounts stateCounts(const BinaryMatrix& matrix, int character) {
+// Ones, zeros and "?" over the ordinary taxa alone.
+StateCounts ordinaryStateCounts(const BinaryMatrix& matrix, int character) {
     StateCounts counts;
     const auto column = matrix.column(character);
     for (std::size_t t = static_cast<std::size_t>(matrix.firstOrdinaryTaxon()); t < column.size(); ++t) {
@@ -70,6 +56,22 @@ StateCounts stateCounts(const BinaryMatrix& matrix, int character) {
         counts.zeros += column[t] == stateZero ? 1 : 0;
         counts.missing += column[t] == stateMissing ? 1 : 0;
     }
+    return counts;
+}
+
+}  // namespace
+
+int countIncompatible(const BinaryStateSets& sets, const StateWord* zeros, const StateWord* ones,
+                      std::span<const int> against) {
+    switch (sets.wordCount()) {
+        case 1: return countIncompatibleOver<1>(sets, zeros, ones, against);
+        case 2: return countIncompatibleOver<2>(sets, zeros, ones, against);
+        default: return countIncompatibleOver<0>(sets, zeros, ones, against);
+    }
+}
+
+StateCounts stateCounts(const BinaryMatrix& matrix, int character) {
+    StateCounts counts = ordinaryStateCounts(matrix, character);
     if (matrix.polar && (matrix.ancestorApart || matrix.taxonCount > 0)) {
         const char ancestor = matrix.ancestorState(character);
         counts.ones += ancestor == stateOne ? 1 : 0;
@@ -127,13 +129,8 @@ int incompatibilityCount(const BinaryStateSets& sets, const BinaryMatrix& matrix
 }
 
 int minorityStateCount(const BinaryMatrix& matrix, int character) {
-    int ones = 0, zeros = 0;
-    const auto column = matrix.column(character);
-    for (std::size_t t = static_cast<std::size_t>(matrix.firstOrdinaryTaxon()); t < column.size(); ++t) {
-        ones += column[t] == stateOne ? 1 : 0;
-        zeros += column[t] == stateZero ? 1 : 0;
-    }
-    return std::min(ones, zeros);
+    const StateCounts counts = ordinaryStateCounts(matrix, character);
+    return std::min(counts.ones, counts.zeros);
 }
 
 }  // namespace kelm
