@@ -30,9 +30,9 @@ std::string dataRecords() {
     return text;
 }
 
-kelm::BrellanData readData(const std::string& records) {
+kelm::BinaryMatrix readData(const std::string& records) {
     kelm::TextReader reader(records);
-    return kelm::readBrellanData(reader, taxa, characters);
+    return kelm::readBrellanMatrix(reader, taxa, characters);
 }
 
 void BM_ReadData(benchmark::State& state) {
@@ -42,15 +42,15 @@ void BM_ReadData(benchmark::State& state) {
 BENCHMARK(BM_ReadData)->Unit(benchmark::kMillisecond);
 
 void BM_ComputeMatrices(benchmark::State& state) {
-    const kelm::BrellanData data = readData(dataRecords());
-    for (auto _ : state) benchmark::DoNotOptimize(kelm::computeMatrices(data.matrix));
+    const kelm::BinaryMatrix data = readData(dataRecords());
+    for (auto _ : state) benchmark::DoNotOptimize(kelm::computeMatrices(data));
 }
 BENCHMARK(BM_ComputeMatrices)->Unit(benchmark::kMillisecond);
 
 void BM_WriteMatricesFile(benchmark::State& state) {
-    const kelm::BrellanData data = readData(dataRecords());
+    const kelm::BinaryMatrix data = readData(dataRecords());
     const kelm::MatricesFile file = kelm::matricesFileContent(
-        data, kelm::computeMatrices(data.matrix), " bench", "ranking.txt");
+        data, kelm::computeMatrices(data), " bench", "ranking.txt");
     const std::string path = "/tmp/kelm_bench_" + std::to_string(::getpid()) + ".tmp";
     for (auto _ : state) {
         kelm::TextWriter out(path);

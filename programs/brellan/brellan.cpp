@@ -28,17 +28,8 @@ void noIncompatibilityStop(Console& console, const MatrixStatistics& statistics)
 
 }  // namespace
 
-BrellanData readBrellanData(TextReader& reader, int taxonCount, int characterCount) {
-    BrellanData data;
-    data.matrix = readBrellanMatrix(reader, taxonCount, characterCount);
-    data.constraintsGiven = data.matrix.constraintsGiven;
-    data.constraintCount = data.matrix.constraintCount;
-    return data;
-}
-
-MatricesFile matricesFileContent(const BrellanData& data, const BrellanMatrices& matrices,
+MatricesFile matricesFileContent(const BinaryMatrix& matrix, const BrellanMatrices& matrices,
                                  const std::string& headerText, const std::string& outputName) {
-    const BinaryMatrix& matrix = data.matrix;
     MatricesFile file;
     file.taxonCount = matrix.taxonCount;
     file.characterCount = matrix.characterCount;
@@ -46,7 +37,7 @@ MatricesFile matricesFileContent(const BrellanData& data, const BrellanMatrices&
     file.outputName = outputName;
     file.polar = matrix.polar;
     file.codesGiven = matrix.codesGiven;
-    file.constraintGiven = data.constraintsGiven;
+    file.constraintGiven = matrix.constraintsGiven;
     file.constraints = matrix.constraints;
     file.codes = matrix.codes;
     file.probabilities = matrices.probabilities;
@@ -63,17 +54,17 @@ void runBrellan(Console& console) {
     const std::string outputName = outputFileDialogue(console, variant);
 
     TextWriter out(matricesFileName);
-    const BrellanData data =
-        readBrellanData(dataFile.reader, dataFile.taxonCount, dataFile.characterCount);
-    if (data.constraintCount > maxConstraintCount) {
+    const BinaryMatrix matrix =
+        readBrellanMatrix(dataFile.reader, dataFile.taxonCount, dataFile.characterCount);
+    if (matrix.constraintCount > maxConstraintCount) {
         // Leave no matrices file that STRUMVEL could take for a finished one.
         out.close();
         std::remove(matricesFileName);
-        refuseConstraints(console, data.constraintCount);
+        refuseConstraints(console, matrix.constraintCount);
     }
 
-    const BrellanMatrices matrices = computeMatrices(data.matrix);
-    const MatricesFile file = matricesFileContent(data, matrices, dataFile.headerText, outputName);
+    const BrellanMatrices matrices = computeMatrices(matrix);
+    const MatricesFile file = matricesFileContent(matrix, matrices, dataFile.headerText, outputName);
     writeMatricesHead(out, file);
     writeFlagsAndCodes(out, file);
     writeProbabilityMatrix(out, file);

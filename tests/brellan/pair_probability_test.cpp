@@ -84,38 +84,38 @@ INSTANTIATE_TEST_SUITE_P(
         StatisticsCase{"no spread", 1, 1, 0, 0, 0}));
 
 // A data set as BRELLAN reads it, from the line after the header.
-BrellanData readData(const std::string& body, int taxa, int characters) {
+BinaryMatrix readData(const std::string& body, int taxa, int characters) {
     TextReader reader("header\n" + body);
     reader.skipLine();
-    return readBrellanData(reader, taxa, characters);
+    return readBrellanMatrix(reader, taxa, characters);
 }
 
 TEST(PairProbabilityOnData, CountsOnlyTaxaKnownInBothCharacters) {
     // The file ends inside taxon 5's record: its state for character 2 is the end-of-file
     // character. Over taxa 1 to 4 alone: r = s = 2, N = 4, m = 2, P = 1/3 in both orders.
-    const BrellanData data = readData("t1 00\nt2 01\nt3 10\nt4 11\nt5 1", 5, 2);
-    const PairCounts counts = pairCounts(data.matrix, 0, 1);
+    const BinaryMatrix data = readData("t1 00\nt2 01\nt3 10\nt4 11\nt5 1", 5, 2);
+    const PairCounts counts = pairCounts(data, 0, 1);
     EXPECT_EQ(counts.a0 + counts.a1, 4);
     EXPECT_EQ(counts.b0 + counts.b1, 4);
-    EXPECT_NEAR(pairProbability(data.matrix, 0, 1), 1.0 / 3.0, 1e-15);
-    EXPECT_NEAR(pairProbability(data.matrix, 1, 0), 1.0 / 3.0, 1e-15);
+    EXPECT_NEAR(pairProbability(data, 0, 1), 1.0 / 3.0, 1e-15);
+    EXPECT_NEAR(pairProbability(data, 1, 0), 1.0 / 3.0, 1e-15);
 }
 
 TEST(PairProbabilityOnData, PolarCountsAreOrientedToAKnownAncestor) {
     // Character 1's ancestor is 1, so its ancestral state counts 2 taxa and its derived 3:
     // oriented (2, 3, 2, 3) gives 0.1. An unknown ancestor leaves the non-polar rule: 0.4.
     const std::string taxa = "t2 10\nt3 10\nt4 01\nt5 01\nt6 01\n";
-    const BrellanData known = readData("anc* 10\n" + taxa, 6, 2);
-    const BrellanData unknown = readData("anc* ?0\n" + taxa, 6, 2);
-    EXPECT_NEAR(pairProbability(known.matrix, 0, 1), 0.1, 1e-15);
-    EXPECT_NEAR(pairProbability(unknown.matrix, 0, 1), 0.4, 1e-15);
+    const BinaryMatrix known = readData("anc* 10\n" + taxa, 6, 2);
+    const BinaryMatrix unknown = readData("anc* ?0\n" + taxa, 6, 2);
+    EXPECT_NEAR(pairProbability(known, 0, 1), 0.1, 1e-15);
+    EXPECT_NEAR(pairProbability(unknown, 0, 1), 0.4, 1e-15);
 }
 
 TEST(BrellanMatrices, EqualCodesGiveOneButStillCountIncompatibility) {
     // Characters 1 and 2 form one complex and are incompatible; 3 is compatible with both.
-    const BrellanData data =
+    const BinaryMatrix data =
         readData("a 000\nb 011\nc 101\nd 111\ncodes\n7 7 2\n", 4, 3);
-    const BrellanMatrices m = computeMatrices(data.matrix);
+    const BrellanMatrices m = computeMatrices(data);
     EXPECT_EQ(m.probabilities[0 * 3 + 1], 1.0);
     EXPECT_EQ(m.probabilities[1 * 3 + 0], 1.0);
     EXPECT_EQ(m.compatible[0 * 3 + 1], 0);
@@ -133,20 +133,20 @@ TEST(BrellanMatrices, WithoutCodesEveryPairIsIndependentBeyondCharacter256) {
         for (int c = 0; c < 300; ++c) body += row[c % 4 == 0 ? 0 : 1];
         body += "\n";
     }
-    const BrellanData data = readData(body, 4, 300);
-    EXPECT_FALSE(data.matrix.codesGiven);
-    EXPECT_LT(pairProbability(data.matrix, 0, 256), 1.0);
+    const BinaryMatrix data = readData(body, 4, 300);
+    EXPECT_FALSE(data.codesGiven);
+    EXPECT_LT(pairProbability(data, 0, 256), 1.0);
 }
 
-TEST(BrellanData, KeepsTheConstraintCountAsGiven) {
-    const BrellanData listed = readData("a 01\nb 10\nconst\n2\n1 2\n", 2, 2);
+TEST(BrellanReading, KeepsTheConstraintCountAsGiven) {
+    const BinaryMatrix listed = readData("a 01\nb 10\nconst\n2\n1 2\n", 2, 2);
     EXPECT_TRUE(listed.constraintsGiven);
-    EXPECT_EQ(listed.matrix.constraints, (std::vector<std::int64_t>{1, 2}));
+    EXPECT_EQ(listed.constraints, (std::vector<std::int64_t>{1, 2}));
 
-    const BrellanData none = readData("a 01\nb 10\n", 2, 2);
+    const BinaryMatrix none = readData("a 01\nb 10\n", 2, 2);
     EXPECT_FALSE(none.constraintsGiven);
 
-    const BrellanData tooMany = readData("a 01\nb 10\nconst\n300\n1 2\n", 2, 2);
+    const BinaryMatrix tooMany = readData("a 01\nb 10\nconst\n300\n1 2\n", 2, 2);
     EXPECT_EQ(tooMany.constraintCount, 300);
 }
 
@@ -180,8 +180,7 @@ TEST(BrellanMatrices, AgreeWithTheLiteralCountsOnRandomMatrices) {
             for (int c = 0; c < characters; ++c) body += symbols[random.randomPosition(8) - 1];
             body += "\n";
         }
-        const BrellanData data = readData(body, taxa, characters);
-        const BinaryMatrix& m = data.matrix;
+        const BinaryMatrix m = readData(body, taxa, characters);
         const BrellanMatrices result = computeMatrices(m);
         for (int i = 0; i < characters; ++i) {
             for (int j = 0; j < characters; ++j) {
