@@ -31,13 +31,10 @@ PairCounts countPair(const BinaryStateSets& sets, int i, int j) {
     return counts;
 }
 
-std::int64_t codeOf(const BinaryMatrix& matrix, int character) {
-    if (matrix.codes.empty()) return character + 1;
-    return matrix.codes[static_cast<std::size_t>(character)];
-}
-
 double probabilityFromCounts(const BinaryMatrix& matrix, const PairCounts& counts, int i, int j) {
-    if (codeOf(matrix, i) == codeOf(matrix, j)) return 1.0;
+    if (matrix.codes[static_cast<std::size_t>(i)] == matrix.codes[static_cast<std::size_t>(j)]) {
+        return 1.0;
+    }
     const bool oriented = matrix.polar && isBinaryState(matrix.ancestorState(i)) &&
                           isBinaryState(matrix.ancestorState(j));
     if (!oriented) return pairProbability(counts, false);
