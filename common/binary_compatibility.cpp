@@ -26,9 +26,8 @@ void BinaryStateSets::setCharacter(int character, std::span<const char> memberSt
     std::fill(zeroSet, zeroSet + words_, StateWord{0});
     std::fill(oneSet, oneSet + words_, StateWord{0});
     for (std::size_t m = 0; m < memberStates.size(); ++m) {
-        const StateWord bit = StateWord{1} << (m % stateWordBits);
-        if (memberStates[m] == stateZero) zeroSet[m / stateWordBits] |= bit;
-        if (memberStates[m] == stateOne) oneSet[m / stateWordBits] |= bit;
+        if (memberStates[m] == stateZero) addMember(zeroSet, static_cast<int>(m));
+        if (memberStates[m] == stateOne) addMember(oneSet, static_cast<int>(m));
     }
 }
 

@@ -57,6 +57,11 @@ private:
 // Number of words that hold a set of `memberCount` members.
 inline int stateWordCount(int memberCount) { return (memberCount + stateWordBits - 1) / stateWordBits; }
 
+// Puts `member` into the set held in `set`.
+inline void addMember(StateWord* set, int member) {
+    set[member / stateWordBits] |= StateWord{1} << (member % stateWordBits);
+}
+
 // The pair test on two characters' sets of `words` words each.
 inline bool setsIncompatible(const StateWord* zerosA, const StateWord* onesA,
                              const StateWord* zerosB, const StateWord* onesB, int words) {

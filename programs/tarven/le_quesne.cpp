@@ -96,10 +96,6 @@ struct CharacterLayout {
     std::vector<StateWord> knownBits;
 };
 
-void setBit(std::vector<StateWord>& set, int member) {
-    set[static_cast<std::size_t>(member / stateWordBits)] |= StateWord{1} << (member % stateWordBits);
-}
-
 CharacterLayout layoutOf(const BinaryMatrix& matrix, int character, int words) {
     CharacterLayout layout;
     const auto column = matrix.column(character);
@@ -111,7 +107,7 @@ CharacterLayout layoutOf(const BinaryMatrix& matrix, int character, int words) {
         const char state = layout.saved[static_cast<std::size_t>(t)];
         if (isBinaryState(state)) {
             layout.known.push_back(t);
-            setBit(layout.knownBits, t);
+            addMember(layout.knownBits.data(), t);
             layout.ones += state == stateOne ? 1 : 0;
         } else {
             layout.fixed.push_back(t);
@@ -119,8 +115,8 @@ CharacterLayout layoutOf(const BinaryMatrix& matrix, int character, int words) {
     }
     if (matrix.ancestorApart) {
         const char ancestor = matrix.ancestorState(character);
-        if (ancestor == stateZero) setBit(layout.baseZeros, matrix.taxonCount);
-        if (ancestor == stateOne) setBit(layout.baseOnes, matrix.taxonCount);
+        if (ancestor == stateZero) addMember(layout.baseZeros.data(), matrix.taxonCount);
+        if (ancestor == stateOne) addMember(layout.baseOnes.data(), matrix.taxonCount);
     }
     return layout;
 }
@@ -145,8 +141,7 @@ void arrangementSets(const CharacterLayout& layout, Count128 chosen, StateWord* 
         if (words > 1) ones[1] |= static_cast<StateWord>(chosen >> 64);
     } else {
         for (Count128 left = chosen; left != 0; left &= left - 1) {
-            const int member = layout.known[static_cast<std::size_t>(lowestBit(left))];
-            ones[member / stateWordBits] |= StateWord{1} << (member % stateWordBits);
+            addMember(ones, layout.known[static_cast<std::size_t>(lowestBit(left))]);
         }
     }
     for (int w = 0; w < words; ++w) {
@@ -210,12 +205,7 @@ void permutationSets(const CharacterLayout& layout, std::span<const char> curren
     std::copy(layout.baseZeros.begin(), layout.baseZeros.end(), zeros);
     std::copy(layout.baseOnes.begin(), layout.baseOnes.end(), ones);
     for (const int t : layout.known) {
-        const StateWord bit = StateWord{1} << (t % stateWordBits);
-        if (current[static_cast<std::size_t>(t)] == stateOne) {
-            ones[t / stateWordBits] |= bit;
-        } else {
-            zeros[t / stateWordBits] |= bit;
-        }
+        addMember(current[static_cast<std::size_t>(t)] == stateOne ? ones : zeros, t);
     }
 }
 
