@@ -31,7 +31,7 @@ void run(Console& console) {
     settings.reportThreshold = answers.reportThreshold;
 
     TextWriter report(answers.outputName);
-    writeReportHead(report, matrix, settings);
+    writeMosketHead(report, matrix, settings);
 
     Settings analysis;
     analysis.trials = answers.trials;

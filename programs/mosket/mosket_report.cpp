@@ -7,9 +7,9 @@
 
 namespace kelm::mosket {
 
-void writeReportHead(TextWriter& report, const SymbolMatrix& matrix,
+void writeMosketHead(TextWriter& report, const SymbolMatrix& matrix,
                      const ReportSettings& settings) {
-    kelm::writeReportHead(report, reportTitle);
+    writeReportHead(report, reportTitle);
     writeAnalysisSection(report, settings.dataName, matrix.taxonCount, matrix.characterCount,
                          matrix.headerText);
     beginSettings(report);

@@ -22,8 +22,8 @@ struct ReportSettings {
     double reportThreshold = 0.0;
 };
 
-// From the analysis section to the table head, the date line and title before it.
-void writeReportHead(TextWriter& report, const SymbolMatrix& matrix,
+// Everything up to and including the rule under the column heads.
+void writeMosketHead(TextWriter& report, const SymbolMatrix& matrix,
                      const ReportSettings& settings);
 
 // The row of character k (0-based), without its line end.
