@@ -65,16 +65,9 @@ private:
     CharacterStatistics& statsOf(int i) { return stats_[static_cast<std::size_t>(i)]; }
 
     // Reads every remaining row over the remaining characters, in character order: E and K,
-    // then O. Returns the pass total.
+    // then O. Returns the pass total. A deleted character's statistics are read no more.
     std::int64_t readPass() {
         listRemaining();
-        for (int i = 0; i < n_; ++i) {
-            if (!isDeleted(i)) continue;
-            CharacterStatistics& s = statsOf(i);
-            s.expected = 0.0;
-            s.informative = 0.0;
-            s.observed = 0;
-        }
         std::int64_t total = 0;
         for (const int i : remainingList_) {
             CharacterStatistics& s = statsOf(i);
@@ -106,9 +99,9 @@ private:
     }
 
     void computeStatistics() {
-        for (int i = 0; i < n_; ++i) {
+        for (const int i : remainingList_) {
             CharacterStatistics& s = statsOf(i);
-            const double e = isDeleted(i) ? 0.0 : s.expected;
+            const double e = s.expected;
             const double o = static_cast<double>(s.observed);
             s.ccsr = e > 0.0 ? o / e : 0.0;
             s.normalDeviate = 0.0;
