@@ -171,10 +171,9 @@ void Console::finish() {
     out_.flush();
 }
 
-ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea,
-                           bool clearFirst)
+ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea)
     : console_(console), label_(std::move(label)), counterArea_(counterArea) {
-    if (clearFirst) console_.clearMessageWindow();
+    console_.clearMessageWindow();
     if (console_.isTerminal()) {
         console_.write(label_);
         console_.flush();
@@ -185,10 +184,6 @@ void ProgressLine::show(long long count, long long total) {
     // Checked before the counter is formatted: a trial loop calls this once per trial.
     if (!due(count == total)) return;
     display(std::to_string(count) + " of " + std::to_string(total));
-}
-
-void ProgressLine::showText(const std::string& counter, bool last) {
-    if (due(last)) display(counter);
 }
 
 bool ProgressLine::due(bool last) const {

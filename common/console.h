@@ -83,14 +83,11 @@ private:
 // (and always for the first and last count), never one line per trial.
 class ProgressLine {
 public:
-    // The counter is written into `counterArea` (screen coordinates). clearFirst: clear the
-    // message window before writing the label.
-    ProgressLine(Console& console, std::string label, ScreenArea counterArea,
-                 bool clearFirst = true);
+    // Clears the message window; the counter is written into `counterArea` (screen
+    // coordinates).
+    ProgressLine(Console& console, std::string label, ScreenArea counterArea);
     // Shows "count of total".
     void show(long long count, long long total);
-    // Shows the counter text as given.
-    void showText(const std::string& counter, bool last = false);
 
 private:
     bool due(bool last) const;
