@@ -250,10 +250,6 @@ Count128 binomial(int n, int k) {
 LeQuesneData::LeQuesneData(const BinaryMatrix& matrix)
     : matrix_(matrix), sets_(matrix), informative_(informativeFlags(matrix)) {}
 
-int LeQuesneData::observedCount(int character) const {
-    return incompatibilityCount(sets_, matrix_, informative_, character);
-}
-
 bool drawsPermutations(const LeQuesneData& data, int character, std::int32_t trials) {
     const BinaryMatrix& matrix = data.matrix();
     int ones = 0, known = 0;
@@ -271,7 +267,7 @@ LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t tr
     const Scorer scorer{data.sets(), incompatibilityCandidates(matrix, data.informative(), character)};
 
     LeQuesneResult result;
-    result.observed = data.observedCount(character);
+    result.observed = scorer.score(data.sets().zeros(character), data.sets().ones(character));
     const Count128 arrangements =
         binomial(static_cast<int>(layout.known.size()), layout.ones);
     result.exact = useExactMode(arrangements, trials);

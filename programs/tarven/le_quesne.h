@@ -51,8 +51,6 @@ public:
     const BinaryStateSets& sets() const { return sets_; }
     const std::vector<bool>& informative() const { return informative_; }
 
-    int observedCount(int character) const;
-
 private:
     const BinaryMatrix& matrix_;
     BinaryStateSets sets_;
