@@ -10,7 +10,7 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t'; }
 
-// Steps 1 and 2 of a record: skips to the name and reads it; true when it holds an asterisk.
+// The start of a record: skips to the name and reads it; true when it holds an asterisk.
 bool readName(TextReader& reader) {
     reader.skipWhitespace();
     bool asterisk = reader.readChar() == '*';
@@ -22,7 +22,7 @@ bool readName(TextReader& reader) {
     return asterisk;
 }
 
-// Step 3: the states of one record; false when the end of the file cut the record short.
+// The states of one record; false when the end of the file cut the record short.
 bool readStates(TextReader& reader, BinaryMatrix& matrix, int taxon) {
     bool complete = true;
     int count = 0;
