@@ -74,6 +74,7 @@ const ProgramVariant& tarvenVariant() {
         p.taxonLimit = 100;
         p.characterLimit = 500;
         p.completionMessage = " KELM 4.0 - TARVEN Analysis Complete";
+        p.tailDecimalCap = 8;
         return binaryDiagram(p, false);
     }();
     return v;

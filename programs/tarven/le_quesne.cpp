@@ -7,6 +7,7 @@
 #include "common/number_format.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
+#include "common/program_variant.h"
 
 namespace kelm::tarven {
 
@@ -273,7 +274,7 @@ LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t tr
     result.exact = useExactMode(arrangements, trials);
     const auto count = result.exact ? static_cast<std::int64_t>(arrangements) : std::int64_t{trials};
     result.denominator = result.exact ? count : std::int64_t{trials} + 1;
-    result.decimals = tailProbabilityDecimals(result.denominator - 1, 8);
+    result.decimals = tailProbabilityDecimals(result.denominator - 1, tarvenVariant().tailDecimalCap);
 
     Accumulator sums{static_cast<double>(count), result.observed, matrix.characterCount};
     if (result.exact) {
