@@ -34,44 +34,44 @@ Alignment selectCharacters(const Alignment& alignment, const std::vector<int>& s
 
 namespace {
 
-int parseNumber(std::string_view text, const std::string& spec) {
+int parseNumber(std::string_view text, const std::string& listText) {
     int value = 0;
     const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
     if (error != std::errc() || end != text.data() + text.size() || value < 1)
-        throw ImportError("'" + spec + "' is neither a character set of the file nor a list "
+        throw ImportError("'" + listText + "' is neither a character set of the file nor a list "
                           "of character numbers such as 1-10,15");
     return value;
 }
 
-bool looksNumeric(const std::string& spec) {
-    return !spec.empty() && std::all_of(spec.begin(), spec.end(), [](char c) {
+bool looksNumeric(const std::string& listText) {
+    return !listText.empty() && std::all_of(listText.begin(), listText.end(), [](char c) {
         return (c >= '0' && c <= '9') || c == '-' || c == ',';
     });
 }
 
 }  // namespace
 
-std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& spec) {
-    if (const auto set = alignment.characterSets.find(spec); set != alignment.characterSets.end())
+std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& listText) {
+    if (const auto set = alignment.characterSets.find(listText); set != alignment.characterSets.end())
         return set->second;
-    if (!looksNumeric(spec))
-        throw ImportError("the file has no character set named '" + spec + "'");
+    if (!looksNumeric(listText))
+        throw ImportError("the file has no character set named '" + listText + "'");
     // Source numbers: after a selection the largest may exceed the number of characters left.
     const int largest = alignment.sourceNumbers.empty()
                             ? 0
                             : *std::max_element(alignment.sourceNumbers.begin(),
                                                 alignment.sourceNumbers.end());
     std::vector<int> numbers;
-    std::string_view rest = spec;
+    std::string_view rest = listText;
     while (!rest.empty()) {
         const auto comma = rest.find(',');
         const std::string_view item = rest.substr(0, comma);
         rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
         const auto dash = item.find('-');
-        const int first = parseNumber(item.substr(0, dash), spec);
+        const int first = parseNumber(item.substr(0, dash), listText);
         const int last = dash == std::string_view::npos ? first
-                                                        : parseNumber(item.substr(dash + 1), spec);
-        if (last < first) throw ImportError("'" + spec + "': a range must be written smallest first");
+                                                        : parseNumber(item.substr(dash + 1), listText);
+        if (last < first) throw ImportError("'" + listText + "': a range must be written smallest first");
         // Checked before the range is spelt out, which a mistyped bound would make endless.
         if (last > largest)
             throw ImportError("the character list names characters that the matrix does not have "

@@ -64,7 +64,7 @@ Alignment selectCharacters(const Alignment& alignment, const std::vector<int>& s
 
 // Parses "1-166", "3,7,9-12" or the name of a character set (or partition group) of the
 // alignment into source numbers; throws ImportError for anything else.
-std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& spec);
+std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& listText);
 
 // A taxon name as a data file can hold it: blanks and tabs become '_', a '*' (which marks a
 // taxon in the suite's files) becomes '_', and a name that would be read as a statement keyword

@@ -129,12 +129,12 @@ Alignment readMatrix(const Arguments& args) {
 
 CharacterGroups groupsFrom(const Arguments& args, const Alignment& a) {
     CharacterGroups groups;
-    for (const auto& spec : args.all("--complex")) groups.complexes.push_back(resolveCharacterList(a, spec));
-    for (const auto& spec : args.all("--part")) {
-        if (const auto p = a.characterPartitions.find(spec); p != a.characterPartitions.end())
+    for (const auto& listText : args.all("--complex")) groups.complexes.push_back(resolveCharacterList(a, listText));
+    for (const auto& listText : args.all("--part")) {
+        if (const auto p = a.characterPartitions.find(listText); p != a.characterPartitions.end())
             groups.parts.insert(groups.parts.end(), p->second.begin(), p->second.end());
         else
-            groups.parts.push_back(resolveCharacterList(a, spec));
+            groups.parts.push_back(resolveCharacterList(a, listText));
     }
     groups.codonParts = args.flag("--codon-parts");
     if (groups.codonParts && !groups.parts.empty())
