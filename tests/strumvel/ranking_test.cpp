@@ -227,7 +227,7 @@ TEST(Ranking, AgreesWithThePassByPassRuleOnRandomMatrices) {
         }
         if (trial % 3 == 0) {
             m.constraintGiven = true;
-            m.constraints = {static_cast<std::int64_t>(random.randomPosition(static_cast<std::uint64_t>(n)))};
+            m.constraints = {static_cast<std::int64_t>(random.randomPosition(static_cast<std::uint32_t>(n)))};
         }
         for (const auto criterion : {RankingCriterion::ccsr, RankingCriterion::normalDeviate}) {
             std::vector<double> selected;
