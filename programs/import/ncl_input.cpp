@@ -142,7 +142,10 @@ ReaderPointer parse(const std::string& text, const std::string& name,
         refuseImpossibleDimensions(lower, name);
     }
     auto reader = newReader();
-    std::istringstream stream(nexusSyntax ? withoutEmptyComments(text) : text);
+    std::string input = nexusSyntax ? withoutEmptyComments(text) : text;
+    // NCL's FASTA reader refuses a last sequence line that has no line end.
+    if (!input.empty() && input.back() != '\n') input.push_back('\n');
+    std::istringstream stream(input);
     try {
         reader->ReadStream(stream, format, name.c_str());
     } catch (const NxsException& e) {

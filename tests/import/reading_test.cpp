@@ -42,6 +42,9 @@ const char* phylipSequential = "3 8\nHomo_sapiens ACGTACGT\nPan AC-T?CGN\nGorill
 const char* phylipInterleaved =
     "3 8\nHomo_sapiens ACGT\nPan AC-T\nGorilla ACGT\n\nACGT\n?CGN\nRCGT\n";
 const char* fasta = ">Homo_sapiens\nACGTAC\nGT\n>Pan\nAC-T?CGN\n>Gorilla\nacgtrcgt\n";
+// As saved by a Windows editor: CR LF line ends and none after the last line.
+const char* fastaWindows =
+    ">Homo_sapiens\r\nACGTAC\r\nGT\r\n>Pan\r\nAC-T?CGN\r\n>Gorilla\r\nacgtrcgt";
 
 struct LayoutCase {
     const char* name;
@@ -77,7 +80,8 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"phylip-interleaved", phylipInterleaved, InputFormat::automatic},
                       LayoutCase{"phylip-interleaved-named", phylipInterleaved,
                                  InputFormat::phylipInterleaved},
-                      LayoutCase{"fasta", fasta, InputFormat::automatic}),
+                      LayoutCase{"fasta", fasta, InputFormat::automatic},
+                      LayoutCase{"fasta-windows", fastaWindows, InputFormat::automatic}),
     layoutName);
 
 // Names made of nucleotide letters: read sequentially, "Bat" would be states of the first row.
