@@ -1,5 +1,7 @@
 #include "common/dialogue.h"
 
+#include <sys/stat.h>
+
 #include <charconv>
 #include <cstdint>
 #include <optional>
@@ -13,11 +15,12 @@ namespace kelm {
 
 namespace {
 
+// Whether a file of that name would be replaced: any existing entry but a directory, which
+// cannot be created as a report anyway. A file the user may not read counts too, so that it is
+// never emptied without the question.
 bool fileExists(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "r");
-    if (file == nullptr) return false;
-    std::fclose(file);
-    return true;
+    struct stat info {};
+    return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 bool createEmpty(const std::string& name) {

@@ -1,10 +1,9 @@
 #include "common/text_reader.h"
 
 #include <charconv>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
-#include <sstream>
 
 #include "common/errors.h"
 
@@ -18,12 +17,17 @@ TextReader::TextReader(std::string content, std::string name)
     : text_(std::move(content)), name_(std::move(name)) {}
 
 std::optional<TextReader> TextReader::open(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::ostringstream buffer;
-    buffer << in.rdbuf();
-    if (in.bad()) return std::nullopt;
-    return TextReader(buffer.str(), path);
+    // A directory opens on this system but cannot be read: it is no file to read.
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) return std::nullopt;
+    std::string content;
+    char block[65536];
+    std::size_t got = 0;
+    while ((got = std::fread(block, 1, sizeof block, file)) > 0) content.append(block, got);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (failed) return std::nullopt;
+    return TextReader(std::move(content), path);
 }
 
 bool TextReader::atLineEnd() const {
@@ -117,7 +121,8 @@ std::optional<double> TextReader::tryReadReal() {
     const std::string copy(token);
     char* end = nullptr;
     const double value = std::strtod(copy.c_str(), &end);
-    if (end != copy.c_str() + copy.size()) return std::nullopt;
+    // A decimal form too large for a real (1e999) is no number either.
+    if (end != copy.c_str() + copy.size() || !std::isfinite(value)) return std::nullopt;
     return value;
 }
 

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -20,11 +21,14 @@ class DataFileDialogue : public InTemporaryDirectory {};
 
 TEST_F(DataFileDialogue, AsksAgainForAFileThatDoesNotExist) {
     writeFile("good.dat", "12 30 my data\nrow one\n");
-    ScriptedConsole s("nothere.dat\ngood.dat\n");
+    std::filesystem::create_directory("folder");  // no file to read either
+    ScriptedConsole s("nothere.dat\nfolder\ngood.dat\n");
     DataFile file = dataFileDialogue(s.console, tarvenVariant());
     EXPECT_EQ(s.transcript(),
               "Enter DATA file name: nothere.dat\n"
               "File nothere.dat does not exist, try again\n"
+              "Enter DATA file name: folder\n"
+              "File folder does not exist, try again\n"
               "Enter DATA file name: good.dat\n");
     EXPECT_EQ(file.name, "good.dat");
     EXPECT_EQ(file.taxonCount, 12);
@@ -160,12 +164,17 @@ TEST_F(OutputFileDialogue, EmptiesAnExistingFileOnYes) {
 }
 
 TEST_F(OutputFileDialogue, AsksAgainWhenTheFileCannotBeCreated) {
-    ScriptedConsole s("no/such/folder.txt\nout.txt\n");
+    // A directory is no file to overwrite: no overwrite question, it cannot be created.
+    std::filesystem::create_directory("folder");
+    ScriptedConsole s("no/such/folder.txt\nfolder\nout.txt\n");
     EXPECT_EQ(outputFileDialogue(s.console, pelmorVariant()), "out.txt");
     EXPECT_EQ(s.transcript(),
               "Enter Output File Name: no/such/folder.txt\n"
               "File no/such/folder.txt cannot be created, try again\n"
+              "Enter Output File Name: folder\n"
+              "File folder cannot be created, try again\n"
               "Enter Output File Name: out.txt\n");
+    EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
 
 TEST(YesNoQuestion, TakesTheFirstCharacterAndRefusesAllButLowerCaseYOrN) {

@@ -45,7 +45,7 @@ TEST(TextReader, TextThatIsNotANumberIsError106AtTheGivenPlace) {
             EXPECT_STREQ(error.what(), "Runtime error 106 at matrix row 3.");
         }
     }
-    for (const char* text : {"x", "1.5.2", "nan", "inf", "0x10", "1e", "--1"}) {
+    for (const char* text : {"x", "1.5.2", "nan", "inf", "0x10", "1e", "--1", "1e999", "-1e400"}) {
         TextReader reader(text);
         EXPECT_THROW(reader.readReal("reals"), FatalError) << text;
     }
@@ -109,6 +109,8 @@ TEST(TextReader, OpensAFileByNameAndRefusesAMissingOne) {
     EXPECT_EQ(reader->readLine(), "0101");
     std::remove(path.c_str());
     EXPECT_FALSE(TextReader::open(path).has_value());
+    // A directory opens on this system, but it is no file to read.
+    EXPECT_FALSE(TextReader::open(::testing::TempDir()).has_value());
 }
 
 }  // namespace
