@@ -19,6 +19,8 @@ std::string padLeft(std::string text, int width) {
 // Fixed point rounds an exact half away from zero (0.25 at one decimal is 0.3), as a reader of
 // the reports expects; printf alone would round such a tie to even.
 std::string fixedPoint(double value, int width, int decimals) {
+    // Not a number or infinite: written as printf writes it, never a crash in the middle of a report.
+    if (!std::isfinite(value)) return padLeft(std::isnan(value) ? "nan" : value < 0 ? "-inf" : "inf", width);
     const double magnitude = std::fabs(value);
     // 40 digits past the last printed one show whether the value lies exactly half-way.
     const int probe = decimals + 40;

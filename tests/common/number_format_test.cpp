@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 
 #include "common/number_format.h"
@@ -24,6 +25,8 @@ TEST(FixedPoint, RightAlignsInItsFieldAndOverflowsInFull) {
         {9.5, 0, 0, "10"},
         {0.15, 0, 1, "0.1"},         // stored as 0.14999999...
         {-0.04, 0, 1, "0.0"},        // no sign on a value that rounds to zero
+        {std::nan(""), 6, 2, "   nan"},
+        {-HUGE_VAL, 0, 4, "-inf"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(fixedPoint(c.value, c.width, c.decimals), c.text)
