@@ -2,11 +2,14 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cstdint>
 #include <optional>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
+#include <system_error>
 
 #include "common/errors.h"
 #include "common/random.h"
@@ -21,6 +24,24 @@ namespace {
 bool fileExists(const std::string& name) {
     struct stat info {};
     return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+// Whether two names lead to one file: the same file when both exist, else the same path.
+bool sameFile(const std::string& a, const std::string& b) {
+    struct stat first {};
+    struct stat second {};
+    if (stat(a.c_str(), &first) == 0 && stat(b.c_str(), &second) == 0) {
+        return first.st_dev == second.st_dev && first.st_ino == second.st_ino;
+    }
+    if (a.empty() || b.empty()) return false;
+    const auto resolved = [](const std::string& name, std::error_code& error) {
+        return std::filesystem::weakly_canonical(std::filesystem::absolute(name, error), error);
+    };
+    std::error_code error;
+    const auto pathA = resolved(a, error);
+    if (error) return false;
+    const auto pathB = resolved(b, error);
+    return !error && pathA == pathB;
 }
 
 bool createEmpty(const std::string& name) {
@@ -114,11 +135,19 @@ DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
     }
 }
 
-std::string outputFileDialogue(Console& console, const ProgramVariant& variant) {
+std::string outputFileDialogue(Console& console, const ProgramVariant& variant,
+                               const std::vector<std::string>& filesInUse) {
     console.clearMessageWindow();
     while (true) {
         console.write(variant.outputPrompt);
         const std::string name = typedName(console.readLine());
+        const bool inUse = std::any_of(filesInUse.begin(), filesInUse.end(),
+                                       [&](const std::string& used) { return sameFile(name, used); });
+        if (inUse) {
+            console.clearMessageWindow();
+            console.writeLine("File " + name + " cannot be created, try again");
+            continue;
+        }
         if (fileExists(name)) {
             console.clearMessageWindow();
             if (!askYesNo(console, "File " + name + " already exists. Overwrite? " +

@@ -51,8 +51,11 @@ DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
                           const HeaderReader& readHeader = readBinaryHeader,
                           bool seedsRandom = false);
 
-// The output-file dialogue: the name of a file now existing and empty.
-std::string outputFileDialogue(Console& console, const ProgramVariant& variant);
+// The output-file dialogue: the name of a file now existing and empty. A name that refers to
+// one of `filesInUse` (files the program writes for another purpose) cannot be created: the
+// two would overwrite each other.
+std::string outputFileDialogue(Console& console, const ProgramVariant& variant,
+                               const std::vector<std::string>& filesInUse = {});
 
 // Yes/no question: true for 'y', false for 'n'.
 bool askYesNo(Console& console, const std::string& question);

@@ -51,7 +51,8 @@ MatricesFile matricesFileContent(const BinaryMatrix& matrix, const BrellanMatric
 void runBrellan(Console& console) {
     const ProgramVariant& variant = brellanVariant();
     DataFile dataFile = dataFileDialogue(console, variant);
-    const std::string outputName = outputFileDialogue(console, variant);
+    // STRUMVEL deletes kelm.tmp when it is done: its report cannot live there.
+    const std::string outputName = outputFileDialogue(console, variant, {matricesFileName});
 
     TextWriter out(matricesFileName);
     const BinaryMatrix matrix =

@@ -79,7 +79,7 @@ DialogueAnswers runDialogue(Console& console) {
         // The new data file is named and created like the report file.
         ProgramVariant newData = variant;
         newData.outputPrompt = "Enter new data file name: ";
-        answers.newDataName = outputFileDialogue(console, newData);
+        answers.newDataName = outputFileDialogue(console, newData, {answers.outputName});
         answers.passThreshold =
             askThreshold(console, "Include characters with Le Quesne probability <= ");
     }

@@ -177,6 +177,22 @@ TEST_F(OutputFileDialogue, AsksAgainWhenTheFileCannotBeCreated) {
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
 
+TEST_F(OutputFileDialogue, RefusesAFileThatTheProgramWritesForAnotherPurpose) {
+    // However the name is spelt, and whether or not the file exists yet; it is left untouched.
+    writeFile("report.txt", "the report");
+    ScriptedConsole s("kelm.tmp\n./report.txt\nout.txt\n");
+    EXPECT_EQ(outputFileDialogue(s.console, tarvenVariant(), {"kelm.tmp", "report.txt"}),
+              "out.txt");
+    EXPECT_EQ(s.transcript(),
+              "Enter OUTPUT File Name: kelm.tmp\n"
+              "File kelm.tmp cannot be created, try again\n"
+              "Enter OUTPUT File Name: ./report.txt\n"
+              "File ./report.txt cannot be created, try again\n"
+              "Enter OUTPUT File Name: out.txt\n");
+    EXPECT_FALSE(std::filesystem::exists("kelm.tmp"));
+    EXPECT_EQ(readFile("report.txt"), "the report");
+}
+
 TEST(YesNoQuestion, TakesTheFirstCharacterAndRefusesAllButLowerCaseYOrN) {
     const std::pair<const char*, bool> accepted[] = {
         {"y", true}, {"n", false}, {"yes please", true}, {"no", false}, {"nY", false}};

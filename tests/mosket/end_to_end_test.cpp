@@ -96,6 +96,20 @@ TEST(MosketEndToEnd, MovingMissingEntryOverManyTrials) {
     }
 }
 
+// The report and the new data set would overwrite each other in one file.
+TEST(MosketEndToEnd, TheNewDataSetCannotBeNamedAfterTheReport) {
+    std::string answers = expected("held.answers");
+    answers.replace(answers.find("held.new\n"), 9, "held.txt\nheld.new\n");
+    const MosketRun run = runMosket("held.dat", answers);
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("File held.txt cannot be created, try again\n"
+                               "Enter new data file name: held.new\n"),
+              std::string::npos);
+    EXPECT_EQ(afterFirstLine(readFile(run.dir / "held.txt")),
+              afterFirstLine(expected("held.expected")));
+    EXPECT_EQ(readFile(run.dir / "held.new"), expected("held.new.expected"));
+}
+
 TEST(MosketEndToEnd, ClosedInputAtAPromptEndsWithStatus255) {
     const std::string held = expected("held.answers");
     const struct {

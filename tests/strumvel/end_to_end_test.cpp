@@ -120,6 +120,17 @@ TEST_F(Workspace, StrumvelWithoutMatricesShowsItsMessageAndStops) {
               std::string::npos);
 }
 
+TEST_F(Workspace, TheReportCannotBeNamedAfterTheMatricesFileThatStrumvelDeletes) {
+    copyIn("codes.dat", "data.dat");
+    const ProgramRun brellan = run("brellan", "data.dat\n./kelm.tmp\nranking.txt\n");
+    ASSERT_EQ(brellan.status, 0) << brellan.console;
+    EXPECT_NE(brellan.console.find("File ./kelm.tmp cannot be created, try again"),
+              std::string::npos);
+    ASSERT_EQ(run("strumvel", "1\n").status, 0);
+    EXPECT_FALSE(exists("kelm.tmp"));
+    EXPECT_NE(read("ranking.txt").find("Core Set of "), std::string::npos);
+}
+
 TEST_F(Workspace, AFatalReadErrorLeavesTheMatricesFileAndTheReportAsFarAsItGot) {
     struct Damage {
         const char* matrices;
