@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
+#include <csignal>
 #include <string>
 
 #include "common/errors.h"
@@ -60,13 +62,36 @@ TEST_F(Report, StartsAnExistingFileAnewAndMayEndWithoutTheRule) {
     EXPECT_EQ(readFile("out.txt"), "short\n");
 }
 
+// While one lives, a file may not grow beyond `bytes`: a longer write fails as on a full disk.
+// (No device file is needed, so the test cannot leave a file where a device belongs.)
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) : previousHandler_(std::signal(SIGXFSZ, SIG_IGN)) {
+        getrlimit(RLIMIT_FSIZE, &saved_);
+        rlimit limit = saved_;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &saved_);
+        std::signal(SIGXFSZ, previousHandler_);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit saved_{};
+    void (*previousHandler_)(int);
+};
+
 TEST_F(Report, AFailedWriteIsFatalError101) {
     EXPECT_THROW(TextWriter("no/such/folder/out.txt"), FatalError);
     try {
-        TextWriter full("/dev/full");  // every write to it fails with "no space left"
+        const FileSizeLimit limit(1000);
+        TextWriter full("out.txt");
         full.line(std::string(100000, 'x'));
         full.close();
-        FAIL() << "a write to a full device was reported as done";
+        FAIL() << "a write to a full disk was reported as done";
     } catch (const FatalError& error) {
         EXPECT_EQ(error.code, 101);
         EXPECT_EQ(std::string(error.what()).rfind("Runtime error 101 at ", 0), 0u);
