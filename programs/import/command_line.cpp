@@ -239,8 +239,33 @@ Examples:
 )";
 }
 
+namespace {
+
+// Writes straight into an existing file that is no regular file (a device such as /dev/stdout):
+// replacing it by a renamed scratch file would put a plain file in the device's place.
+void writeInto(const std::string& path, const std::string& text) {
+    std::ofstream out(path, std::ios::binary);
+    out << text;
+    out.close();
+    if (!out) throw ImportError("cannot write " + path);
+}
+
+}  // namespace
+
 void writeWhole(const std::string& path, const std::string& text) {
-    const std::filesystem::path target(path);
+    std::error_code status;
+    const auto kind = std::filesystem::status(path, status);  // through a symbolic link
+    if (!status && std::filesystem::exists(kind) && !std::filesystem::is_regular_file(kind) &&
+        !std::filesystem::is_directory(kind)) {
+        writeInto(path, text);
+        return;
+    }
+    // A symbolic link stays a link: the file it names is replaced.
+    std::filesystem::path target(path);
+    if (std::filesystem::is_symlink(target, status)) {
+        target = std::filesystem::weakly_canonical(target, status);
+        if (status) throw ImportError("cannot write " + path + ": " + status.message());
+    }
     std::string hidden = ".";
     hidden += target.filename().string();
     hidden += ".part";

@@ -19,7 +19,8 @@ std::string usageText();
 int runImport(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);
 
 // Writes `text` to `path` through a temporary file beside it, so that the file appears whole or
-// not at all. Throws ImportError on failure.
+// not at all; a symbolic link is followed, and a device or pipe is written into directly.
+// Throws ImportError on failure.
 void writeWhole(const std::string& path, const std::string& text);
 
 }  // namespace kelm::import

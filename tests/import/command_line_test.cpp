@@ -6,6 +6,8 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -65,6 +67,30 @@ TEST_F(ImportCommand, RefusalLeavesTheOutputAsItWas) {
     EXPECT_NE(err_.str().find("nothing written"), std::string::npos);
     EXPECT_EQ(readFile(path("genes.spl")), "old\n");
     EXPECT_EQ(files(), std::vector<std::string>{"genes.spl"});  // no scratch file left
+}
+
+// What OUTPUT names is written, and stays what it was: a named pipe (as a device like
+// /dev/stdout is) is written into, a symbolic link keeps pointing at the file it names.
+TEST_F(ImportCommand, OutputThatIsNoPlainFileKeepsItsKind) {
+    ASSERT_EQ(mkfifo(path("pipe").c_str(), 0600), 0);
+    // Open for reading first, without waiting, so that the writer neither waits nor hangs.
+    const int pipe = open(path("pipe").c_str(), O_RDONLY | O_NONBLOCK);
+    ASSERT_GE(pipe, 0);
+    writeWhole(path("pipe"), "through the pipe\n");
+    char buffer[64] = {};
+    const ssize_t got = read(pipe, buffer, sizeof buffer);
+    close(pipe);
+    EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+              "through the pipe\n");
+    EXPECT_TRUE(fs::is_fifo(dir_ / "pipe"));
+
+    fs::create_directory(dir_ / "real");
+    std::ofstream(path("real/data.dat")) << "old\n";
+    fs::create_symlink("real/data.dat", dir_ / "link.dat");
+    writeWhole(path("link.dat"), "new\n");
+    EXPECT_TRUE(fs::is_symlink(dir_ / "link.dat"));
+    EXPECT_EQ(readFile(dir_ / "real" / "data.dat"), "new\n");
+    EXPECT_EQ(files(), (std::vector<std::string>{"link.dat", "pipe", "real"}));
 }
 
 TEST_F(ImportCommand, PartialTreeLeavesOutTheTaxaItLacks) {
