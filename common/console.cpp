@@ -200,7 +200,9 @@ void ProgressLine::display(const std::string& counter) {
         console_.write(counter);
         console_.flush();
     } else {
+        // Sent at once, so that a log followed while the run goes on shows how far it is.
         console_.writeLine(label_ + counter);
+        console_.flush();
     }
     shownOnce_ = true;
     lastShown_ = std::chrono::steady_clock::now();

@@ -127,6 +127,24 @@ TEST(ProgressLine, RewritesTheCounterInPlaceOnATerminal) {
     EXPECT_EQ(out.str().find("Analysing"), std::string::npos) << "label written again";
 }
 
+TEST(ProgressLine, SendsEachPlainLineAtOnce) {
+    struct SyncCount : std::stringbuf {
+        int syncs = 0;
+        int sync() override {
+            ++syncs;
+            return std::stringbuf::sync();
+        }
+    } buffer;
+    std::istringstream in;
+    std::ostream out(&buffer);
+    Console console(in, out, false, true);
+    ProgressLine progress(console, "Analysing character ", ScreenArea{21, 19, 60, 25});
+    buffer.syncs = 0;
+    progress.show(1, 10);
+    EXPECT_EQ(buffer.str(), "Analysing character 1 of 10\n");
+    EXPECT_GE(buffer.syncs, 1);
+}
+
 TEST(ProgressLine, WritesFewPlainLinesButAlwaysTheFirstAndLast) {
     std::istringstream in;
     std::ostringstream out;
