@@ -47,6 +47,13 @@ void skipPast(TextReader& in, char marker) {
     }
 }
 
+// A section that BRELLAN writes last: a file that ends before it is one that BRELLAN did not
+// finish (broken off at its no-incompatibility stop), whose zeros would pass for a ranking.
+void skipPastSection(TextReader& in, char marker, const char* where) {
+    skipPast(in, marker);
+    if (in.atEnd()) throw FatalError(invalidNumber, where);
+}
+
 int readCount(TextReader& in, const char* where) {
     return static_cast<int>(in.readInteger(where));
 }
@@ -173,13 +180,13 @@ void readMatricesFlags(TextReader& in, MatricesFile& file) {
 }
 
 void readMatricesStatistics(TextReader& in, MatricesFile& file) {
-    skipPast(in, '#');
+    skipPastSection(in, '#', "kelm.tmp, which ends before its statistics");
     in.skipLine();
     file.ccsrLine = in.readToLineEnd(maxStatisticsLineLength);
     in.skipLine();
     file.deviateLine = in.readToLineEnd(maxStatisticsLineLength);
     in.skipLine();
-    skipPast(in, '%');
+    skipPastSection(in, '%', "kelm.tmp, which ends before its minority-state counts");
     file.minorityCounts.assign(static_cast<std::size_t>(file.characterCount), 0);
     for (auto& count : file.minorityCounts) count = readCount(in, "kelm.tmp minority counts");
 }

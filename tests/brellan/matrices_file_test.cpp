@@ -175,12 +175,34 @@ TEST(MatricesFileReader, DependsOnlyOnMarkersAndCounts) {
 }
 
 TEST(MatricesFileReader, TextWhereANumberBelongsIsFatal) {
-    TextReader reader("title\n3 1 h\nout\n N I N\n*\n 1\n\n\n1*\n one \n");
+    TextReader reader("title\n3 1 h\nout\n N I N\n*\n 1\n\n\n1*\n one \n"
+                      "#\nMatrix CCSR = 0\nMatrix Normal Deviate = 0\n%\n1 ");
     try {
         readMatricesFile(reader);
         FAIL() << "expected a fatal error";
     } catch (const FatalError& error) {
         EXPECT_EQ(error.code, invalidNumber);
+    }
+}
+
+// BRELLAN broken off at its no-incompatibility stop leaves both matrices and no more; the
+// zeros read past the end would give a ranking of nothing.
+TEST(MatricesFileReader, AFileThatEndsBeforeItsLastSectionsIsFatal) {
+    const std::string matrices = "title\n3 1 h\nout\n N I N\n*\n 1\n\n\n1*\n 1 \n\n1*\n 1\n";
+    const std::pair<std::string, std::string> cases[] = {
+        {matrices, "kelm.tmp, which ends before its statistics"},
+        {matrices + "\n#\nMatrix CCSR = 0\nMatrix Normal Deviate = 0\n",
+         "kelm.tmp, which ends before its minority-state counts"},
+    };
+    for (const auto& [text, where] : cases) {
+        TextReader reader(text);
+        try {
+            readMatricesFile(reader);
+            ADD_FAILURE() << "expected a fatal error at " << where;
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.code, invalidNumber);
+            EXPECT_EQ(error.location, where);
+        }
     }
 }
 

@@ -279,6 +279,13 @@ TEST_F(Workspace, ControlBreakAtTheNoIncompatibilityStopLeavesTheSectionsWritten
     ::close(answers[1]);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255);
     EXPECT_EQ(read("kelm.tmp"), sections);
+
+    // STRUMVEL takes the unfinished file for no ranking, and keeps it.
+    const ProgramRun strumvel = run("strumvel", "1\n");
+    EXPECT_EQ(strumvel.status, 106);
+    EXPECT_NE(strumvel.console.find("Runtime error 106 at kelm.tmp, which ends before its statistics."),
+              std::string::npos) << strumvel.console;
+    EXPECT_EQ(read("kelm.tmp"), sections);
 }
 
 TEST_F(Workspace, BrellanSaysWhenNoCharacterIsInformative) {
