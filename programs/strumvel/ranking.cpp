@@ -141,12 +141,17 @@ private:
         return criterion_ == RankingCriterion::ccsr ? s.ccsr : s.normalDeviate;
     }
 
+    // The largest CCSR or the smallest deviate among the candidates; -n or n when there is none.
+    // A deviate can exceed n (pair probabilities near 0 make its sigma small): the smallest is
+    // still taken, else the iteration would delete nothing and every later one repeat it.
     double selectBest() const {
         const bool largest = criterion_ == RankingCriterion::ccsr;
         double best = largest ? -static_cast<double>(n_) : static_cast<double>(n_);
+        bool found = false;
         for (int i = 0; i < n_; ++i) {
             if (!candidate(i)) continue;
-            if (largest ? value(i) > best : value(i) < best) best = value(i);
+            if (!found || (largest ? value(i) > best : value(i) < best)) best = value(i);
+            found = true;
         }
         return best;
     }

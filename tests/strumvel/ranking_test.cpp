@@ -90,6 +90,17 @@ TEST(Ranking, NormalDeviateNeverSelectsACharacterWithoutIncompatibility) {
     EXPECT_EQ(r.coreSet, (std::vector<int>{0, 1}));
 }
 
+TEST(Ranking, NormalDeviateAboveTheCharacterCountIsStillSelected) {
+    // Pair probabilities of 0.01: characters 1 and 2, incompatible with each other, have
+    // E = 1.98, K = 2 and a deviate of 0.48 / sqrt(0.0198) = 3.41, above n = 3. Unless one of
+    // them goes, no iteration deletes anything and the core set is not compatible.
+    const MatricesFile m = matrices(3, 0.01, {{1, 2}}, {1, 1, 1});
+    const RankingResult r = rankCharacters(m, RankingCriterion::normalDeviate);
+    EXPECT_GT(r.firstPass[0].normalDeviate, 3.0);
+    EXPECT_EQ(deletions(r), (std::vector<std::vector<int>>{{1, 2}}));
+    EXPECT_EQ(r.coreSet, (std::vector<int>{2}));
+}
+
 TEST(Ranking, CompatibleDataStillRunsTheFirstIteration) {
     // Every CCSR is 0, the largest: every unconstrained character goes at once.
     const MatricesFile m = matrices(3, 0.5, {}, {1, 2, 3}, {2});
@@ -192,9 +203,13 @@ std::vector<std::vector<int>> literalDeletions(const MatricesFile& m, RankingCri
             return criterion == RankingCriterion::ccsr || (!uniform[i] && o[i] > 0);
         };
         double best = criterion == RankingCriterion::ccsr ? -n : n;
+        bool found = false;
         for (std::size_t i = 0; i < value.size(); ++i) {
             if (!candidate(i)) continue;
-            if (criterion == RankingCriterion::ccsr ? value[i] > best : value[i] < best) best = value[i];
+            if (!found || (criterion == RankingCriterion::ccsr ? value[i] > best : value[i] < best)) {
+                best = value[i];
+            }
+            found = true;
         }
         std::vector<int> gone;
         for (std::size_t i = 0; i < value.size(); ++i) {
