@@ -428,7 +428,13 @@ Tree readTree(const std::string& text, const std::string& name, InputFormat form
         format = startsNexus(text) ? InputFormat::nexus : InputFormat::newick;
     if (format != InputFormat::nexus && format != InputFormat::newick)
         throw ImportError("a tree is read from a NEXUS or Newick file");
-    const auto reader = parse(text, name,
+    std::string input = text;
+    if (format == InputFormat::newick) {
+        // A hand-written tree often lacks the closing ';', which the library needs to see one.
+        const auto last = input.find_last_not_of(" \t\r\n");
+        if (last != std::string::npos && input[last] != ';') input.insert(last + 1, ";");
+    }
+    const auto reader = parse(input, name,
                               format == InputFormat::nexus
                                   ? MultiFormatReader::NEXUS_FORMAT
                                   : MultiFormatReader::RELAXED_PHYLIP_TREE_FORMAT);

@@ -207,6 +207,8 @@ TEST(ImportReading, NewickTreeIsNamedAfterItsFile) {
     EXPECT_EQ(tree.name, "apes.tre");
     EXPECT_EQ(tree.clades.size(), 2u);  // (a,b) and ((a,b),c)
     EXPECT_THROW(readTree("((a,b),c);", "x.tre", InputFormat::newick, "7"), ImportError);
+    // Without its closing ';', as typed by hand.
+    EXPECT_EQ(readTree("(((a,b),c),d)\r\n", "x.tre", InputFormat::automatic, "").clades.size(), 2u);
 }
 
 // A symbol above 127 in a format command would index the library's lookup tables out of bounds
