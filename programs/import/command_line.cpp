@@ -96,6 +96,9 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
 }
 
 std::string readFile(const std::string& path) {
+    // A directory opens here but reads as nothing, which the readers would take for bad data.
+    if (std::filesystem::is_directory(path))
+        throw ImportError("cannot open " + path + ": Is a directory");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError("cannot open " + path);
     std::ostringstream text;

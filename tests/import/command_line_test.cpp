@@ -119,7 +119,7 @@ TEST_F(ImportCommand, CommandLineMistakes) {
     struct Case {
         std::vector<std::string> arguments;
         int status;
-        const char* message;
+        std::string message;
     };
     const Case cases[] = {
         {{}, importUsage, "Usage:"},
@@ -134,6 +134,8 @@ TEST_F(ImportCommand, CommandLineMistakes) {
         {{"symbols", genes, genes}, importRefused, "is one of the input files"},
         {{"symbols", path("absent.nex"), path("x")}, importRefused, "cannot open"},
         {{"symbols", genes, dir_.string()}, importRefused, "Is a directory"},
+        {{"symbols", dir_.string(), path("x")}, importRefused,
+         "cannot open " + dir_.string() + ": Is a directory"},
         {{"symbols", genes, path("x"), "--characters", "nogene"}, importRefused,
          "no character set named 'nogene'"},
         {{"symbols", genes, path("x"), "--characters", "10-13"}, importRefused,
