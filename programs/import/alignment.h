@@ -3,6 +3,7 @@
 // file. The converters take these in memory and return the text of a suite file.
 
 #include <map>
+#include <set>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -31,6 +32,8 @@ struct Alignment {
     std::vector<DataKind> characterKinds;    // per character, only when the kinds differ
     std::map<std::string, std::vector<int>> characterSets;  // name -> source numbers
     std::map<std::string, std::vector<std::vector<int>>> characterPartitions;  // groups in order
+    std::set<int> uncertainCharacters;       // source numbers of characters with a polymorphic
+                                             // or uncertain entry held as missing
     std::string sourceName;                  // the input file's name
 
     int taxonCount() const { return static_cast<int>(taxa.size()); }

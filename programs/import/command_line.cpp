@@ -145,15 +145,7 @@ CharacterGroups groupsFrom(const Arguments& args, const Alignment& a) {
     return groups;
 }
 
-Conversion convert(const Arguments& args) {
-    if (args.command == "splits") {
-        const Tree tree = readTree(readFile(args.files[0]), args.files[0],
-                                   args.values.count("--format") ? inputFormatNamed(args.value("--format"))
-                                                                 : InputFormat::automatic,
-                                   args.value("--tree"));
-        return {splitFileText(tree, dataFileTaxa(readFile(args.files[1]))), {}};
-    }
-    const Alignment a = readMatrix(args);
+Conversion matrixConversion(const Arguments& args, const Alignment& a) {
     const std::string title = args.value("--title", baseName(args.files[0]));
     if (args.command == "symbols") {
         SymbolOptions options;
@@ -172,6 +164,29 @@ Conversion convert(const Arguments& args) {
     return binaryDataText(a, options);
 }
 
+Conversion convert(const Arguments& args) {
+    if (args.command == "splits") {
+        const Tree tree = readTree(readFile(args.files[0]), args.files[0],
+                                   args.values.count("--format") ? inputFormatNamed(args.value("--format"))
+                                                                 : InputFormat::automatic,
+                                   args.value("--tree"));
+        return {splitFileText(tree, dataFileTaxa(readFile(args.files[1]))), {}};
+    }
+    const Alignment a = readMatrix(args);
+    Conversion result = matrixConversion(args, a);
+    std::string uncertain;
+    for (int source : a.sourceNumbers)
+        if (a.uncertainCharacters.count(source)) {
+            uncertain += ' ';
+            uncertain += std::to_string(source);
+        }
+    if (!uncertain.empty())
+        result.notes.insert(result.notes.begin(),
+                            "polymorphic or uncertain entries read as missing '?', in characters:" +
+                                uncertain);
+    return result;
+}
+
 }  // namespace
 
 std::string usageText() {
@@ -188,8 +203,9 @@ std::string usageText() {
 MATRIX is a NEXUS, FASTA or PHYLIP file (relaxed PHYLIP: a name ends at the first blank); TREE
 a NEXUS file with a trees block or a Newick file. OUTPUT is written whole, or not at all when
 the data cannot be represented; an existing OUTPUT is replaced. What was changed on the way
-(names, characters left out or recoded) is said on standard error. In taxon names blanks
-become '_', and so does '*', which marks a taxon in the suite's files.
+(names, characters left out or recoded, polymorphic or uncertain entries of characters other
+than nucleotides made missing '?') is said on standard error. In taxon names blanks become
+'_', and so does '*', which marks a taxon in the suite's files.
 
 Options for symbols and binary:
   --format F         nexus, fasta, phylip (sequential) or phylip-interleaved (default: NEXUS

@@ -228,6 +228,14 @@ char cellOf(NxsDiscreteStateCell code, const NxsDiscreteDatatypeMapper& mapper) 
     return mask == 0b0101 ? 'R' : mask == 0b1010 ? 'Y' : 'N';
 }
 
+// A polymorphism or uncertainty of non-nucleotide data, which cellOf makes a missing entry.
+bool heldAsMissing(NxsDiscreteStateCell code, const NxsDiscreteDatatypeMapper& mapper) {
+    const auto type = mapper.GetDatatype();
+    return code >= static_cast<NxsDiscreteStateCell>(mapper.GetNumStates()) &&
+           type != NxsCharactersBlock::dna && type != NxsCharactersBlock::rna &&
+           type != NxsCharactersBlock::nucleotide;
+}
+
 void readCharacterSets(const MultiFormatReader& reader, NxsCharactersBlock* chars, Alignment& a) {
     for (unsigned b = 0; b < reader.GetNumAssumptionsBlocks(chars); ++b) {
         NxsAssumptionsBlock* sets = reader.GetAssumptionsBlock(chars, b);
@@ -281,9 +289,12 @@ Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name
         a.taxa.push_back(chars->GetTaxonLabel(t));
         const NxsDiscreteStateRow& codes = chars->GetDiscreteMatrixRow(t);
         std::string row;
-        for (unsigned c = 0; c < characterCount; ++c)
-            row += cellOf(c < codes.size() ? codes[c] : NXS_MISSING_CODE,
-                          *chars->GetDatatypeMapperForChar(c));
+        for (unsigned c = 0; c < characterCount; ++c) {
+            const NxsDiscreteStateCell code = c < codes.size() ? codes[c] : NXS_MISSING_CODE;
+            const NxsDiscreteDatatypeMapper& mapper = *chars->GetDatatypeMapperForChar(c);
+            row += cellOf(code, mapper);
+            if (heldAsMissing(code, mapper)) a.uncertainCharacters.insert(static_cast<int>(c) + 1);
+        }
         a.rows.push_back(row);
     }
     readCharacterSets(reader, chars, a);

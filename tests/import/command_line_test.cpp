@@ -93,6 +93,22 @@ TEST_F(ImportCommand, OutputThatIsNoPlainFileKeepsItsKind) {
     EXPECT_EQ(files(), (std::vector<std::string>{"link.dat", "pipe", "real"}));
 }
 
+// Polymorphisms cannot be kept in the suite's files: the user is told which characters lost them.
+TEST_F(ImportCommand, PolymorphicEntriesMadeMissingAreNoted) {
+    std::ofstream(path("poly.nex")) << "#NEXUS\nbegin data; dimensions ntax=4 nchar=4;\n"
+                                       "format datatype=standard symbols=\"01\" missing=? gap=-;\n"
+                                       "matrix\nA 0(01)?1\nB 1{01}-0\nC 0011\nD 11(01)0\n;\nend;\n";
+    for (const std::string command : {"symbols", "binary"}) {
+        ASSERT_EQ(run({command, path("poly.nex"), path("poly.dat")}), 0) << err_.str();
+        EXPECT_NE(err_.str().find("polymorphic or uncertain entries read as missing '?', in "
+                                  "characters: 2 3\n"),
+                  std::string::npos)
+            << command << ": " << err_.str();
+    }
+    ASSERT_EQ(run({"binary", path("poly.nex"), path("poly.dat"), "--characters", "1,4"}), 0);
+    EXPECT_EQ(err_.str().find("polymorphic"), std::string::npos) << err_.str();
+}
+
 TEST_F(ImportCommand, PartialTreeLeavesOutTheTaxaItLacks) {
     ASSERT_EQ(run({"splits", data + "/partial.tre", data + "/genes.dat", path("p.spl")}), importDone)
         << err_.str();

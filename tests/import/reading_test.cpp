@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <algorithm>
 #include <vector>
 
@@ -124,6 +126,7 @@ end;
     EXPECT_EQ(a.kind, DataKind::standard);
     EXPECT_EQ(a.rows[0], "0?2");
     EXPECT_EQ(a.rows[1], "1??");
+    EXPECT_EQ(a.uncertainCharacters, std::set<int>{2});  // B's '?' was missing in the file
 }
 
 TEST(ImportReading, CharacterSetsAndPartitionsAreKept) {
