@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <charconv>
 #include <cstdint>
 #include <optional>
 #include <cstdio>
@@ -50,17 +49,6 @@ bool createEmpty(const std::string& name) {
     return std::fclose(file) == 0;
 }
 
-// Whole numbers typed on a line, read like the suite reads numbers: blank-separated runs.
-std::optional<std::int64_t> parseWhole(const std::string& token) {
-    std::string_view text(token);
-    if (text.size() > 1 && text[0] == '+' && text[1] != '-') text.remove_prefix(1);
-    std::int64_t value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size()) {
-        return std::nullopt;
-    }
-    return value;
-}
 
 }  // namespace
 
@@ -186,8 +174,8 @@ std::vector<bool> askCharacterRange(Console& console, int characterCount) {
         std::istringstream line(console.readLine());
         std::string firstText, lastText;
         line >> firstText >> lastText;
-        const auto first = parseWhole(firstText);
-        const auto last = parseWhole(lastText);
+        const auto first = parseWholeNumber(firstText);
+        const auto last = parseWholeNumber(lastText);
         if (!first || !last || *last > characterCount || *last < *first || *first < 1) {
             console.clearMessageWindow();
             console.writeLine("You must enter two integers between 1 and " +
@@ -209,7 +197,7 @@ std::int32_t askTrials(Console& console) {
         std::istringstream line(console.readLine());
         std::string text;
         line >> text;
-        const auto trials = parseWhole(text);
+        const auto trials = parseWholeNumber(text);
         if (trials && *trials >= 1 && *trials <= INT32_MAX) return static_cast<std::int32_t>(*trials);
         console.clearMessageWindow();
         console.writeLine("You must enter a positive integer");

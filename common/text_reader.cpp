@@ -97,14 +97,20 @@ std::string_view TextReader::nextToken() {
     return std::string_view(text_).substr(start, pos_ - start);
 }
 
-std::optional<std::int64_t> TextReader::tryReadInteger() {
-    std::string_view token = nextToken();
-    if (token.empty()) return 0;
+std::optional<std::int64_t> parseWholeNumber(std::string_view token) {
     if (token.size() > 1 && token[0] == '+' && token[1] != '-') token.remove_prefix(1);
     std::int64_t value = 0;
     const auto [end, error] = std::from_chars(token.data(), token.data() + token.size(), value);
-    if (error != std::errc() || end != token.data() + token.size()) return std::nullopt;
+    if (token.empty() || error != std::errc() || end != token.data() + token.size()) {
+        return std::nullopt;
+    }
     return value;
+}
+
+std::optional<std::int64_t> TextReader::tryReadInteger() {
+    const std::string_view token = nextToken();
+    if (token.empty()) return 0;
+    return parseWholeNumber(token);
 }
 
 std::int64_t TextReader::readInteger(const char* where) {

@@ -18,6 +18,10 @@ namespace kelm {
 
 inline constexpr char endOfFileChar = 26;
 
+// A run of non-blank characters read as a whole number (an optional sign, then digits);
+// nullopt when it is empty or not such a number.
+std::optional<std::int64_t> parseWholeNumber(std::string_view token);
+
 class TextReader {
 public:
     TextReader() = default;
