@@ -7,6 +7,7 @@
 #include <sstream>
 
 #include "common/errors.h"
+#include "tests/support/program_run.h"
 
 namespace kelm {
 namespace {
@@ -48,10 +49,7 @@ protected:
         TextWriter out(path_.string());
         writeMatricesFile(out, file);
         out.close();
-        std::ifstream in(path_, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return kelm::testing::readFile(path_);
     }
 
     fs::path path_;

@@ -16,6 +16,8 @@ namespace {
 
 using testing::InTemporaryDirectory;
 using testing::ScriptedConsole;
+using testing::readFile;
+using testing::writeFile;
 
 class DataFileDialogue : public InTemporaryDirectory {};
 

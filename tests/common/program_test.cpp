@@ -9,6 +9,7 @@
 #include "common/dialogue.h"
 #include "common/errors.h"
 #include "common/program.h"
+#include "tests/support/program_run.h"
 
 namespace kelm {
 namespace {
@@ -24,12 +25,7 @@ namespace {
     std::exit(runProgram(tarvenVariant(), body));
 }
 
-std::string readText(const std::string& path) {
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+std::string readText(const std::string& path) { return kelm::testing::readFile(path); }
 
 class ProgramFrame : public ::testing::Test {
 protected:

@@ -14,6 +14,8 @@ namespace {
 
 using testing::InTemporaryDirectory;
 using testing::ScriptedConsole;
+using testing::readFile;
+using testing::writeFile;
 
 TEST(ReportDateLine, WritesEveryNumberInItsMinimumWidth) {
     EXPECT_EQ(reportDateLine({21, 12, 2024, 14, 7}), "KELM 4.0 - 21/12/2024 14:7");

@@ -11,6 +11,7 @@
 #include <string>
 
 #include "common/console.h"
+#include "tests/support/program_run.h"
 
 namespace kelm::testing {
 
@@ -38,15 +39,6 @@ protected:
     void TearDown() override {
         std::filesystem::current_path(previous_);
         std::filesystem::remove_all(directory_);
-    }
-    static void writeFile(const std::string& name, const std::string& content) {
-        std::ofstream(name, std::ios::binary) << content;
-    }
-    static std::string readFile(const std::string& name) {
-        std::ifstream in(name, std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        return text.str();
     }
 
 private:

@@ -11,6 +11,7 @@
 #include "programs/mosket/mosket_analysis.h"
 #include "programs/mosket/mosket_dialogue.h"
 #include "programs/mosket/mosket_report.h"
+#include "tests/support/program_run.h"
 #include "tests/symbols/literal_compatibility.h"
 
 namespace kelm::mosket {
@@ -217,8 +218,7 @@ TEST(NewDataSet, RowsSharingALineAreWrittenOnTheirOwnLines) {
         writeNewDataSet(out, reader, m, {false, true});
         out.close();
     }
-    std::ifstream in(path, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string written = kelm::testing::readFile(path);
     EXPECT_EQ(written, "2 1  header\na C\nb\tT");
     std::remove(path.c_str());
 }
@@ -276,9 +276,7 @@ TEST(NewDataSet, ReadsBackAsThePassingCharactersOfTheData) {
             writeNewDataSet(out, reader, m, passes);
             out.close();
         }
-        std::ifstream in(path, std::ios::binary);
-        const SymbolMatrix copy = readWholeFile(
-            std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()));
+        const SymbolMatrix copy = readWholeFile(kelm::testing::readFile(path));
         std::remove(path.c_str());
 
         ASSERT_EQ(copy.taxonCount, taxa) << data;

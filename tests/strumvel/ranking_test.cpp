@@ -10,6 +10,7 @@
 
 #include "common/random.h"
 #include "programs/strumvel/ranking_report.h"
+#include "tests/support/program_run.h"
 
 namespace kelm {
 namespace {
@@ -143,11 +144,8 @@ std::string coreSetLines(int characters) {
         writeRankingResults(report, RankingCriterion::normalDeviate, r);
         report.close();
     }
-    std::ifstream in(path);
-    std::ostringstream text;
-    text << in.rdbuf();
+    const std::string all = kelm::testing::readFile(path);
     std::filesystem::remove(path);
-    const std::string all = text.str();
     return all.substr(all.find("Core Set of"));
 }
 
