@@ -27,7 +27,8 @@ bool readStates(TextReader& reader, BinaryMatrix& matrix, int taxon) {
     bool complete = true;
     int count = 0;
     while (count < matrix.characterCount) {
-        if (reader.atLineEnd() && !reader.atEnd()) reader.skipLine();
+        // Any number of line ends is crossed, empty lines included: a line end is never a state.
+        while (reader.atLineEnd() && !reader.atEnd()) reader.skipLine();
         const char c = reader.readChar();
         if (isBlank(c)) continue;
         if (c == endOfFileChar && reader.atEnd()) complete = false;

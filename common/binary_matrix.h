@@ -77,8 +77,8 @@ private:
 
 // Reads the taxon records, the reader standing at the start of the first record. Leaves the
 // reader right after the last state of the last record. Sets the polarity flag and, when the
-// file ends inside the matrix, truncatedRecord. A line end inside a record is crossed; an empty
-// line inside a record is read literally (its line end is stored as a state).
+// file ends inside the matrix, truncatedRecord. Line ends inside a record are crossed, empty
+// lines included, so a record may run over any number of lines.
 BinaryMatrix readTaxonRecords(TextReader& reader, int taxonCount, int characterCount);
 
 // Whether a keyword line that is the last line of the file is taken as the statement.

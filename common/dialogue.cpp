@@ -124,13 +124,16 @@ DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
 }
 
 std::string outputFileDialogue(Console& console, const ProgramVariant& variant,
-                               const std::vector<std::string>& filesInUse) {
+                               const DataFile& dataFile,
+                               const std::vector<std::string>& otherFilesInUse) {
     console.clearMessageWindow();
     while (true) {
         console.write(variant.outputPrompt);
         const std::string name = typedName(console.readLine());
-        const bool inUse = std::any_of(filesInUse.begin(), filesInUse.end(),
-                                       [&](const std::string& used) { return sameFile(name, used); });
+        const bool inUse =
+            sameFile(name, dataFile.name) ||
+            std::any_of(otherFilesInUse.begin(), otherFilesInUse.end(),
+                        [&](const std::string& used) { return sameFile(name, used); });
         if (inUse) {
             console.clearMessageWindow();
             console.writeLine("File " + name + " cannot be created, try again");

@@ -51,11 +51,14 @@ DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
                           const HeaderReader& readHeader = readBinaryHeader,
                           bool seedsRandom = false);
 
-// The output-file dialogue: the name of a file now existing and empty. A name that refers to
-// one of `filesInUse` (files the program writes for another purpose) cannot be created: the
-// two would overwrite each other.
+// The output-file dialogue: the name of a file now existing and empty. It is never the data
+// file, nor one of `otherFilesInUse` (the split file, the program's scratch and intermediate
+// files, its other output): such a name "cannot be created", since the two would overwrite each
+// other. Names are compared by the file they lead to (a link, another path to the same file).
+//   outputFileDialogue(console, variant, dataFile, {splitFileName});
 std::string outputFileDialogue(Console& console, const ProgramVariant& variant,
-                               const std::vector<std::string>& filesInUse = {});
+                               const DataFile& dataFile,
+                               const std::vector<std::string>& otherFilesInUse = {});
 
 // Yes/no question: true for 'y', false for 'n'.
 bool askYesNo(Console& console, const std::string& question);

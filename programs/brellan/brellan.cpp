@@ -52,7 +52,7 @@ void runBrellan(Console& console) {
     const ProgramVariant& variant = brellanVariant();
     DataFile dataFile = dataFileDialogue(console, variant);
     // STRUMVEL deletes kelm.tmp when it is done: its report cannot live there.
-    const std::string outputName = outputFileDialogue(console, variant, {matricesFileName});
+    const std::string outputName = outputFileDialogue(console, variant, dataFile, {matricesFileName});
 
     TextWriter out(matricesFileName);
     const BinaryMatrix matrix =

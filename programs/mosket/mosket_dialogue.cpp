@@ -67,7 +67,7 @@ DialogueAnswers runDialogue(Console& console) {
     DialogueAnswers answers;
     answers.data = dataFileDialogue(console, variant,
                                     symbolHeaderReader(mosketSymbolFormat(), answers.matrix), true);
-    answers.outputName = outputFileDialogue(console, variant);
+    answers.outputName = outputFileDialogue(console, variant, answers.data);
     answers.trials = askTrials(console);
     answers.selected = askCharacterRange(console, answers.matrix.characterCount);
     answers.reportThreshold =
@@ -79,7 +79,7 @@ DialogueAnswers runDialogue(Console& console) {
         // The new data file is named and created like the report file.
         ProgramVariant newData = variant;
         newData.outputPrompt = "Enter new data file name: ";
-        answers.newDataName = outputFileDialogue(console, newData, {answers.outputName});
+        answers.newDataName = outputFileDialogue(console, newData, answers.data, {answers.outputName});
         answers.passThreshold =
             askThreshold(console, "Include characters with Le Quesne probability <= ");
     }

@@ -28,7 +28,7 @@ void stopOnTruncatedRecord(Console& console, const BinaryMatrix& matrix) {
 void runTarven(Console& console) {
     const ProgramVariant& variant = tarvenVariant();
     DataFile file = dataFileDialogue(console, variant, readBinaryHeader, true);
-    const std::string outputName = outputFileDialogue(console, variant);
+    const std::string outputName = outputFileDialogue(console, variant, file);
     std::vector<bool> selection = askCharacterRange(console, file.characterCount);
     const std::int32_t trials = askTrials(console);
 

@@ -49,11 +49,20 @@ TEST(BinaryRecords, AsteriskInFirstNameMakesDataPolar) {
     EXPECT_FALSE(records("Root 01\nb* 10\n", 2, 2).polar);
 }
 
-TEST(BinaryRecords, EmptyLineInsideRecordIsReadLiterally) {
-    const BinaryMatrix m = records("a 01\n\n10\nb 1100\n", 2, 4);
-    EXPECT_EQ(row(m, 0), "01\n1");
-    // Taxon b's record then starts at the leftover "0", its name, and reads "b110" as states.
-    EXPECT_EQ(row(m, 1), "b110");
+TEST(BinaryRecords, EmptyLinesInsideARecordAreCrossed) {
+    // Read literally, the empty line would be a state of taxon a and taxon b's name would
+    // become one of its states.
+    const char* bodies[] = {"a 01\n\n10\nb 1100\n", "a 01\r\n\r\n\r\n10\r\nb 1100\r\n",
+                            "a\n\n01\n \t\n\n10\n\nb 11\n\n00"};
+    for (const char* body : bodies) {
+        SCOPED_TRACE(body);
+        const BinaryMatrix m = records(body, 2, 4);
+        EXPECT_EQ(row(m, 0), "0110");
+        EXPECT_EQ(row(m, 1), "1100");
+        EXPECT_EQ(m.truncatedRecord, 0);
+    }
+    // Empty lines before the end of the file leave the record cut short, as without them.
+    EXPECT_EQ(records("a 0101\nb 01\n\n\n", 2, 4).truncatedRecord, 2);
 }
 
 TEST(BinaryRecords, FileEndingInsideTheMatrixNamesTheRecord) {

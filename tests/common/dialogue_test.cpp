@@ -132,11 +132,21 @@ TEST_F(DataFileDialogue, SeedsTheRandomSourceBeforeTheFirstPrompt) {
     EXPECT_EQ(randomSource().next(), 1546998764402558742ULL);
 }
 
-class OutputFileDialogue : public InTemporaryDirectory {};
+// The data file as the data-file dialogue hands it on; only its name matters here.
+DataFile dataFileNamed(const std::string& name) {
+    DataFile file;
+    file.name = name;
+    return file;
+}
+
+class OutputFileDialogue : public InTemporaryDirectory {
+protected:
+    const DataFile data = dataFileNamed("data.dat");
+};
 
 TEST_F(OutputFileDialogue, CreatesANewFileEmpty) {
     ScriptedConsole s("report.txt\n");
-    EXPECT_EQ(outputFileDialogue(s.console, tarvenVariant()), "report.txt");
+    EXPECT_EQ(outputFileDialogue(s.console, tarvenVariant(), data), "report.txt");
     EXPECT_EQ(s.transcript(), "Enter OUTPUT File Name: report.txt\n");
     EXPECT_TRUE(std::filesystem::exists("report.txt"));
     EXPECT_EQ(readFile("report.txt"), "");
@@ -145,7 +155,7 @@ TEST_F(OutputFileDialogue, CreatesANewFileEmpty) {
 TEST_F(OutputFileDialogue, AsksBeforeOverwritingAndReturnsToThePromptOnNo) {
     writeFile("old.txt", "keep me");
     ScriptedConsole s("old.txt\nY\nn\nnew.txt\n");
-    EXPECT_EQ(outputFileDialogue(s.console, golvenVariant()), "new.txt");
+    EXPECT_EQ(outputFileDialogue(s.console, golvenVariant(), data), "new.txt");
     EXPECT_EQ(s.transcript(),
               "Enter OUTPUT file name: old.txt\n"
               "File old.txt already exists. Overwrite? (y/n) : Y\n"
@@ -158,7 +168,7 @@ TEST_F(OutputFileDialogue, AsksBeforeOverwritingAndReturnsToThePromptOnNo) {
 TEST_F(OutputFileDialogue, EmptiesAnExistingFileOnYes) {
     writeFile("old.txt", "old report");
     ScriptedConsole s("old.txt\ny\n");
-    EXPECT_EQ(outputFileDialogue(s.console, mosketVariant()), "old.txt");
+    EXPECT_EQ(outputFileDialogue(s.console, mosketVariant(), data), "old.txt");
     EXPECT_EQ(s.transcript(),
               "Enter OUTPUT file name: old.txt\n"
               "File old.txt already exists. Overwrite? (y/n) y\n");
@@ -169,7 +179,7 @@ TEST_F(OutputFileDialogue, AsksAgainWhenTheFileCannotBeCreated) {
     // A directory is no file to overwrite: no overwrite question, it cannot be created.
     std::filesystem::create_directory("folder");
     ScriptedConsole s("no/such/folder.txt\nfolder\nout.txt\n");
-    EXPECT_EQ(outputFileDialogue(s.console, pelmorVariant()), "out.txt");
+    EXPECT_EQ(outputFileDialogue(s.console, pelmorVariant(), data), "out.txt");
     EXPECT_EQ(s.transcript(),
               "Enter Output File Name: no/such/folder.txt\n"
               "File no/such/folder.txt cannot be created, try again\n"
@@ -179,20 +189,30 @@ TEST_F(OutputFileDialogue, AsksAgainWhenTheFileCannotBeCreated) {
     EXPECT_TRUE(std::filesystem::is_directory("folder"));
 }
 
-TEST_F(OutputFileDialogue, RefusesAFileThatTheProgramWritesForAnotherPurpose) {
+TEST_F(OutputFileDialogue, RefusesTheDataFileAndTheFilesTheProgramWritesForAnotherPurpose) {
     // However the name is spelt, and whether or not the file exists yet; it is left untouched.
+    writeFile("data.dat", "2 4 the data");
     writeFile("report.txt", "the report");
-    ScriptedConsole s("kelm.tmp\n./report.txt\nout.txt\n");
-    EXPECT_EQ(outputFileDialogue(s.console, tarvenVariant(), {"kelm.tmp", "report.txt"}),
+    std::filesystem::create_symlink("data.dat", "link.dat");
+    std::filesystem::create_hard_link("data.dat", "copy.dat");
+    std::filesystem::create_directory("sub");
+    const std::vector<std::string> refused = {"data.dat", "./data.dat", "sub/../data.dat",
+                                              "link.dat", "copy.dat",   "kelm.tmp",
+                                              "./report.txt"};
+    std::string typed;
+    std::string expected;
+    for (const std::string& name : refused) {
+        typed += name + "\n";
+        expected += "Enter OUTPUT File Name: " + name + "\nFile " + name +
+                    " cannot be created, try again\n";
+    }
+    ScriptedConsole s(typed + "out.txt\n");
+    EXPECT_EQ(outputFileDialogue(s.console, tarvenVariant(), data, {"kelm.tmp", "report.txt"}),
               "out.txt");
-    EXPECT_EQ(s.transcript(),
-              "Enter OUTPUT File Name: kelm.tmp\n"
-              "File kelm.tmp cannot be created, try again\n"
-              "Enter OUTPUT File Name: ./report.txt\n"
-              "File ./report.txt cannot be created, try again\n"
-              "Enter OUTPUT File Name: out.txt\n");
+    EXPECT_EQ(s.transcript(), expected + "Enter OUTPUT File Name: out.txt\n");
     EXPECT_FALSE(std::filesystem::exists("kelm.tmp"));
     EXPECT_EQ(readFile("report.txt"), "the report");
+    EXPECT_EQ(readFile("data.dat"), "2 4 the data");
 }
 
 TEST(YesNoQuestion, TakesTheFirstCharacterAndRefusesAllButLowerCaseYOrN) {
@@ -274,8 +294,9 @@ TEST_F(ClosedInput, EndsTheRunAtEveryQuestionAndStop) {
         {"", [](Console& c) { dataFileDialogue(c, tarvenVariant()); }},
         {"missing.dat\n", [](Console& c) { dataFileDialogue(c, tarvenVariant()); }},
         {"big.dat\n", [](Console& c) { dataFileDialogue(c, tarvenVariant()); }},  // at the stop
-        {"", [](Console& c) { outputFileDialogue(c, tarvenVariant()); }},
-        {"old.txt\nY\n", [](Console& c) { outputFileDialogue(c, tarvenVariant()); }},
+        {"", [](Console& c) { outputFileDialogue(c, tarvenVariant(), dataFileNamed("big.dat")); }},
+        {"old.txt\nY\n",
+         [](Console& c) { outputFileDialogue(c, tarvenVariant(), dataFileNamed("big.dat")); }},
         {"", [](Console& c) { askYesNo(c, "? "); }},
         {"y\n5 5\n", [](Console& c) { askCharacterRange(c, 10); }},
         {"0\n", [](Console& c) { askTrials(c); }},

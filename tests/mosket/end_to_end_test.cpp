@@ -96,15 +96,29 @@ TEST(MosketEndToEnd, MovingMissingEntryOverManyTrials) {
     }
 }
 
-// The report and the new data set would overwrite each other in one file.
-TEST(MosketEndToEnd, TheNewDataSetCannotBeNamedAfterTheReport) {
+// Neither output may be the data file, nor the new data set the report: one would overwrite
+// the other.
+TEST(MosketEndToEnd, NeitherOutputCanBeNamedAfterTheDataFileOrTheOther) {
     std::string answers = expected("held.answers");
-    answers.replace(answers.find("held.new\n"), 9, "held.txt\nheld.new\n");
+    answers.replace(answers.find("held.txt\n"), 9, "held.dat\n./held.dat\nheld.txt\n");
+    answers.replace(answers.find("held.new\n"), 9, "held.dat\n./held.dat\nheld.txt\nheld.new\n");
     const MosketRun run = runMosket("held.dat", answers);
     ASSERT_EQ(run.status, 0) << run.console;
-    EXPECT_NE(run.console.find("File held.txt cannot be created, try again\n"
+    EXPECT_NE(run.console.find("Enter OUTPUT file name: held.dat\n"
+                               "File held.dat cannot be created, try again\n"
+                               "Enter OUTPUT file name: ./held.dat\n"
+                               "File ./held.dat cannot be created, try again\n"
+                               "Enter OUTPUT file name: held.txt\n"),
+              std::string::npos);
+    EXPECT_NE(run.console.find("Enter new data file name: held.dat\n"
+                               "File held.dat cannot be created, try again\n"
+                               "Enter new data file name: ./held.dat\n"
+                               "File ./held.dat cannot be created, try again\n"
+                               "Enter new data file name: held.txt\n"
+                               "File held.txt cannot be created, try again\n"
                                "Enter new data file name: held.new\n"),
               std::string::npos);
+    EXPECT_EQ(readFile(run.dir / "held.dat"), testData("held.dat"));
     EXPECT_EQ(afterFirstLine(readFile(run.dir / "held.txt")),
               afterFirstLine(expected("held.expected")));
     EXPECT_EQ(readFile(run.dir / "held.new"), expected("held.new.expected"));

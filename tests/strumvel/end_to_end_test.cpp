@@ -120,12 +120,20 @@ TEST_F(Workspace, StrumvelWithoutMatricesShowsItsMessageAndStops) {
               std::string::npos);
 }
 
-TEST_F(Workspace, TheReportCannotBeNamedAfterTheMatricesFileThatStrumvelDeletes) {
+// Not the data file, and not kelm.tmp, which strumvel deletes with the report in it.
+TEST_F(Workspace, TheReportCannotBeNamedAfterTheDataOrTheMatricesFile) {
     copyIn("codes.dat", "data.dat");
-    const ProgramRun brellan = run("brellan", "data.dat\n./kelm.tmp\nranking.txt\n");
+    fs::create_symlink("data.dat", dir_ / "link.dat");
+    const ProgramRun brellan =
+        run("brellan", "data.dat\ndata.dat\nlink.dat\n./kelm.tmp\nranking.txt\n");
     ASSERT_EQ(brellan.status, 0) << brellan.console;
-    EXPECT_NE(brellan.console.find("File ./kelm.tmp cannot be created, try again"),
-              std::string::npos);
+    for (const char* name : {"data.dat", "link.dat", "./kelm.tmp"}) {
+        EXPECT_NE(brellan.console.find("Enter OUTPUT file name: " + std::string(name) + "\nFile " +
+                                       name + " cannot be created, try again\n"),
+                  std::string::npos)
+            << name;
+    }
+    EXPECT_EQ(read("data.dat"), expected("codes.dat"));
     ASSERT_EQ(run("strumvel", "1\n").status, 0);
     EXPECT_FALSE(exists("kelm.tmp"));
     EXPECT_NE(read("ranking.txt").find("Core Set of "), std::string::npos);

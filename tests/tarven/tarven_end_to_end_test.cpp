@@ -125,6 +125,21 @@ TEST_F(TarvenRun, DialogueRefusalsAskAgain) {
               std::string::npos);
 }
 
+TEST_F(TarvenRun, TheReportCannotBeNamedAfterTheDataFile) {
+    copyData("exact.dat");
+    const RunResult r = run("exact.dat\nexact.dat\n./exact.dat\nout.txt\nn\n100\n");
+    EXPECT_EQ(r.status, 0) << r.console << r.errors;
+    EXPECT_NE(r.console.find("Enter OUTPUT File Name: exact.dat\n"
+                             "File exact.dat cannot be created, try again\n"
+                             "Enter OUTPUT File Name: ./exact.dat\n"
+                             "File ./exact.dat cannot be created, try again\n"
+                             "Enter OUTPUT File Name: out.txt\n"),
+              std::string::npos)
+        << r.console;
+    EXPECT_EQ(r.file("exact.dat"), testData("exact.dat"));
+    expectReport(r.file("out.txt"), "exact.expected");
+}
+
 TEST_F(TarvenRun, EndOfInputAtAPromptEndsWith255) {
     copyData("exact.dat");
     for (const char* answers : {"", "exact.dat\n", "exact.dat\nout.txt\ny\n", "exact.dat\nout.txt\nn\n"}) {
