@@ -18,7 +18,8 @@
 
 namespace kelm {
 
-using DrawnPosition = std::uint16_t;  // a draw, 0-based; n is at most 65535
+// A draw, 0-based, kept as one 32-bit word so that it can lie in a trial engine record.
+using DrawnPosition = std::uint32_t;
 
 // Fills positions[k] with the k-th draw (0 to n - 1 - k) of a permutation of n = positions.size().
 void drawPositions(RandomSource& random, std::span<DrawnPosition> positions);

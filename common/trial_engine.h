@@ -1,0 +1,326 @@
+#pragma once
+// The trial engine of the randomisation programs: draws in order on one thread, counts on all
+// cores, folds in order on the calling thread.
+//
+// A job describes groups (characters, taxa, splits, or a single group for the whole run), each
+// with a number of trials, and three steps:
+//   draw  - on ONE thread, strictly in order (group ascending, trial ascending): makes exactly
+//           the draws the rules describe for this trial (and may advance sequential state that
+//           a trial inherits from the one before) and stores what the count needs in the
+//           trial's record. The record is reused storage: draw writes every word count reads.
+//   count - on any worker thread, concurrently with other counts and with later draws: the
+//           trial's value from its record and from state that draw and fold do not change.
+//           No allocation; per-worker scratch is indexed by `worker` (below the worker count
+//           runTrials was given, workerThreadCount() by default).
+//   fold  - on the calling thread, in trial order: adds the value to the accumulators
+//           (running sums in trial order, extreme counts, progress lines, report lines).
+//
+//   struct Job {
+//       using Value = ...;  // trivially copyable and default constructible
+//       std::int64_t groupCount() const;
+//       std::int64_t trialCount(std::int64_t group) const;  // 0 to 2147483647 (or more)
+//       std::size_t recordSize(std::int64_t group) const;   // 32-bit words per record, may be 0
+//       void draw(std::int64_t group, std::int64_t trial, RandomSource& random,
+//                 std::span<std::uint32_t> record);
+//       Value count(std::int64_t group, std::int64_t trial,
+//                   std::span<const std::uint32_t> record, unsigned worker) const;
+//       void fold(std::int64_t group, std::int64_t trial, const Value& value);
+//   };
+//
+// Helpers for the steps: drawPositions / buildPermutation (permutation_draws.h) keep a trial's
+// permutation as its draws in the record and build it in count; fixPoint, permuteCharacter and
+// tailProbability (random.h).
+//
+// Batches of trials run across group boundaries, so that the next group's trials are counted
+// while the last ones of a group are still in flight. Memory is bounded by a ring of batches,
+// whatever the trial counts. With one worker everything runs in line on the calling thread.
+// The values, and so every result, never depend on the number of workers. An exception from
+// any step stops the run and is rethrown by runTrials once every thread has ended.
+
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <mutex>
+#include <span>
+#include <thread>
+#include <type_traits>
+#include <vector>
+
+#include "common/parallel.h"
+#include "common/random.h"
+
+namespace kelm {
+
+namespace trial_engine_detail {
+
+// Limits of one batch: trials, and record words (a batch of long records holds fewer trials).
+inline constexpr std::size_t batchTrialLimit = 4096;
+inline constexpr std::size_t batchWordLimit = std::size_t{1} << 18;
+// Batches drawn, being counted or being folded at any time.
+inline constexpr std::size_t ringBatches = 6;
+
+// Trials of one group that lie in one batch.
+struct Segment {
+    std::int64_t group = 0;
+    std::int64_t firstTrial = 0;
+    std::size_t firstSlot = 0;   // index of its first trial in the batch
+    std::size_t trials = 0;
+    std::size_t recordSize = 0;
+    std::size_t firstWord = 0;   // where its first record starts in the batch's words
+};
+
+template <typename Value>
+struct Batch {
+    std::vector<Segment> segments;
+    std::vector<std::uint32_t> words;
+    std::vector<Value> values;
+    std::size_t trials = 0;
+    std::size_t chunkSize = 1;
+    std::size_t chunkCount = 0;
+    std::atomic<std::size_t> nextChunk{0};
+    std::atomic<std::size_t> chunksDone{0};
+    int users = 0;  // workers taking chunks; the slot is not drawn again while any are
+};
+
+// Where the producer stands in the job: the next trial to draw.
+struct DrawPosition {
+    std::int64_t group = 0;
+    std::int64_t trial = 0;
+};
+
+template <typename Job>
+class TrialRun {
+public:
+    using Value = typename Job::Value;
+    static_assert(std::is_trivially_copyable_v<Value>, "trial values are copied between threads");
+
+    TrialRun(Job& job, RandomSource& random, unsigned workers)
+        : job_(job), random_(random), workers_(workers),
+          ring_(ringBatches) {
+        for (auto& batch : ring_) {
+            batch.segments.reserve(16);
+            batch.values.resize(batchTrialLimit);
+        }
+    }
+
+    void run() {
+        std::vector<std::thread> threads;
+        threads.reserve(workers_ + 1);
+        try {
+            threads.emplace_back([this] { guarded([this] { produce(); }); });
+            for (unsigned w = 0; w < workers_; ++w) {
+                threads.emplace_back([this, w] { guarded([this, w] { countBatches(w); }); });
+            }
+            foldBatches();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+        for (auto& thread : threads) thread.join();
+        if (failure_) std::rethrow_exception(failure_);
+    }
+
+private:
+    Batch<Value>& slot(std::int64_t index) {
+        return ring_[static_cast<std::size_t>(index) % ring_.size()];
+    }
+
+    template <typename Step>
+    void guarded(Step step) {
+        try {
+            step();
+        } catch (...) {
+            fail(std::current_exception());
+        }
+    }
+
+    void fail(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = error;
+            stopping_ = true;
+        }
+        changed_.notify_all();
+    }
+
+    // Skips groups without trials; false when every trial is drawn.
+    bool settle(DrawPosition& at) const {
+        while (at.group < job_.groupCount() && at.trial >= job_.trialCount(at.group)) {
+            ++at.group;
+            at.trial = 0;
+        }
+        return at.group < job_.groupCount();
+    }
+
+    // Draws the next batch into `batch`; false when there is nothing left to draw.
+    bool fill(Batch<Value>& batch, DrawPosition& at) {
+        batch.segments.clear();
+        batch.trials = 0;
+        std::size_t wordsUsed = 0;
+        while (batch.trials < batchTrialLimit && settle(at)) {
+            const std::size_t recordSize = job_.recordSize(at.group);
+            const std::size_t roomByWords =
+                recordSize == 0 ? batchTrialLimit : (batchWordLimit - wordsUsed) / recordSize;
+            const auto leftInGroup = static_cast<std::uint64_t>(job_.trialCount(at.group) - at.trial);
+            const std::size_t take = static_cast<std::size_t>(std::min<std::uint64_t>(
+                leftInGroup, std::min(batchTrialLimit - batch.trials, roomByWords)));
+            if (take == 0) {
+                if (batch.trials > 0) break;
+                // A record longer than a batch's words gets a batch of its own.
+            }
+            const std::size_t trials = std::max<std::size_t>(take, 1);
+            Segment segment{at.group, at.trial, batch.trials, trials, recordSize, wordsUsed};
+            wordsUsed += trials * recordSize;
+            if (batch.words.size() < wordsUsed) batch.words.resize(wordsUsed);
+            for (std::size_t i = 0; i < trials; ++i) {
+                const std::span<std::uint32_t> record(batch.words.data() + segment.firstWord + i * recordSize,
+                                                      recordSize);
+                job_.draw(at.group, at.trial + static_cast<std::int64_t>(i), random_, record);
+            }
+            batch.segments.push_back(segment);
+            batch.trials += trials;
+            at.trial += static_cast<std::int64_t>(trials);
+        }
+        // Small chunks, so that workers that share a core with the producer fall behind less.
+        batch.chunkSize = std::clamp<std::size_t>(batch.trials / (8 * workers_), 1, 64);
+        batch.chunkCount = (batch.trials + batch.chunkSize - 1) / batch.chunkSize;
+        batch.nextChunk.store(0, std::memory_order_relaxed);
+        batch.chunksDone.store(0, std::memory_order_relaxed);
+        return batch.trials > 0;
+    }
+
+    void produce() {
+        DrawPosition at;
+        for (std::int64_t index = 0;; ++index) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stopping_ ||
+                           (index - folded_ < static_cast<std::int64_t>(ring_.size()) && slot(index).users == 0);
+                });
+                if (stopping_) return;
+            }
+            const bool drew = fill(slot(index), at);
+            {
+                std::lock_guard lock(mutex_);
+                if (drew) {
+                    drawn_ = index + 1;
+                } else {
+                    drawingDone_ = true;
+                }
+            }
+            changed_.notify_all();
+            if (!drew) return;
+        }
+    }
+
+    void countChunk(Batch<Value>& batch, std::size_t chunk, unsigned worker) {
+        const std::size_t begin = chunk * batch.chunkSize;
+        const std::size_t end = std::min(batch.trials, begin + batch.chunkSize);
+        // The segment of the chunk's first trial; later trials may lie in the following ones.
+        auto segment = std::upper_bound(batch.segments.begin(), batch.segments.end(), begin,
+                                        [](std::size_t at, const Segment& s) { return at < s.firstSlot; }) - 1;
+        for (std::size_t i = begin; i < end; ++i) {
+            while (i >= segment->firstSlot + segment->trials) ++segment;
+            const std::size_t within = i - segment->firstSlot;
+            const std::span<const std::uint32_t> record(
+                batch.words.data() + segment->firstWord + within * segment->recordSize, segment->recordSize);
+            batch.values[i] = job_.count(segment->group, segment->firstTrial + static_cast<std::int64_t>(within),
+                                         record, worker);
+        }
+    }
+
+    void countBatches(unsigned worker) {
+        for (std::int64_t index = 0;; ++index) {
+            Batch<Value>& batch = slot(index);
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] { return stopping_ || drawn_ > index || drawingDone_; });
+                if (stopping_ || drawn_ <= index) return;
+                // Counted and folded without this worker: the slot may hold a later batch.
+                if (folded_ > index) continue;
+                ++batch.users;
+            }
+            for (std::size_t chunk; (chunk = batch.nextChunk.fetch_add(1)) < batch.chunkCount;) {
+                countChunk(batch, chunk, worker);
+                batch.chunksDone.fetch_add(1, std::memory_order_acq_rel);
+            }
+            {
+                std::lock_guard lock(mutex_);
+                --batch.users;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    void foldBatches() {
+        for (std::int64_t index = 0;; ++index) {
+            {
+                std::unique_lock lock(mutex_);
+                changed_.wait(lock, [&] {
+                    return stopping_ || (drawn_ <= index && drawingDone_) ||
+                           (drawn_ > index &&
+                            slot(index).chunksDone.load(std::memory_order_acquire) == slot(index).chunkCount);
+                });
+                if (stopping_ || drawn_ <= index) return;
+            }
+            const Batch<Value>& batch = slot(index);
+            for (const Segment& segment : batch.segments) {
+                for (std::size_t i = 0; i < segment.trials; ++i) {
+                    job_.fold(segment.group, segment.firstTrial + static_cast<std::int64_t>(i),
+                              batch.values[segment.firstSlot + i]);
+                }
+            }
+            {
+                std::lock_guard lock(mutex_);
+                folded_ = index + 1;
+            }
+            changed_.notify_all();
+        }
+    }
+
+    Job& job_;
+    RandomSource& random_;
+    unsigned workers_;
+    std::vector<Batch<Value>> ring_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    std::int64_t drawn_ = 0;   // batches drawn
+    std::int64_t folded_ = 0;  // batches folded; their slots are free
+    bool drawingDone_ = false;
+    bool stopping_ = false;
+    std::exception_ptr failure_;
+};
+
+// One worker: every step in line, trial by trial.
+template <typename Job>
+void runTrialsInLine(Job& job, RandomSource& random) {
+    std::vector<std::uint32_t> record;
+    for (std::int64_t group = 0; group < job.groupCount(); ++group) {
+        record.resize(std::max(record.size(), job.recordSize(group)));
+        const std::span<std::uint32_t> groupRecord(record.data(), job.recordSize(group));
+        const std::int64_t trials = job.trialCount(group);
+        for (std::int64_t trial = 0; trial < trials; ++trial) {
+            job.draw(group, trial, random, groupRecord);
+            const auto value = job.count(group, trial, std::span<const std::uint32_t>(groupRecord), 0u);
+            job.fold(group, trial, value);
+        }
+    }
+}
+
+}  // namespace trial_engine_detail
+
+// Runs every trial of the job: draws in order from `random`, counts on `workers` threads
+// (workerThreadCount() unless a test asks for another number), folds in order here.
+template <typename Job>
+void runTrials(Job& job, RandomSource& random, unsigned workers = workerThreadCount()) {
+    if (workers <= 1) {
+        trial_engine_detail::runTrialsInLine(job, random);
+        return;
+    }
+    trial_engine_detail::TrialRun<Job>(job, random, workers).run();
+}
+
+}  // namespace kelm

@@ -1,0 +1,126 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <span>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "common/trial_engine.h"
+
+namespace kelm {
+namespace {
+
+// A job that checks the engine's promises: draws strictly in order, each count sees the record
+// drawn for its own trial, folds in order. Its draws carry state from trial to trial, as a
+// program's labels may.
+struct CheckingJob {
+    using Value = std::uint64_t;
+
+    std::vector<std::int64_t> trials;      // per group
+    std::vector<std::size_t> recordWords;  // per group
+    std::int64_t throwAtFold = -1;         // fold index that throws, or -1
+
+    std::int64_t nextGroup = 0, nextTrial = 0;  // the draw expected next
+    std::uint64_t carried = 0;
+    std::int64_t foldGroup = 0, foldTrial = 0;  // the fold expected next
+    std::vector<std::uint64_t> folded;
+    double runningMean = 0;
+    bool outOfOrder = false;
+
+    std::int64_t groupCount() const { return static_cast<std::int64_t>(trials.size()); }
+    std::int64_t trialCount(std::int64_t group) const { return trials[static_cast<std::size_t>(group)]; }
+    std::size_t recordSize(std::int64_t group) const { return recordWords[static_cast<std::size_t>(group)]; }
+
+    // The expected next (group, trial) after the one given, skipping empty groups.
+    void advance(std::int64_t& group, std::int64_t& trial) const {
+        if (++trial < trialCount(group)) return;
+        trial = 0;
+        while (++group < groupCount() && trialCount(group) == 0) {}
+    }
+    void settle(std::int64_t& group) const {
+        while (group < groupCount() && trialCount(group) == 0) ++group;
+    }
+
+    void draw(std::int64_t group, std::int64_t trial, RandomSource& random, std::span<std::uint32_t> record) {
+        settle(nextGroup);
+        if (group != nextGroup || trial != nextTrial) outOfOrder = true;
+        advance(nextGroup, nextTrial);
+        carried = carried * 31 + random.randomPosition(1000);
+        for (std::size_t i = 0; i < record.size(); ++i) {
+            record[i] = static_cast<std::uint32_t>(carried + i) ^ static_cast<std::uint32_t>(group * 7919 + trial);
+        }
+    }
+
+    Value count(std::int64_t group, std::int64_t trial, std::span<const std::uint32_t> record, unsigned) const {
+        std::uint64_t value = static_cast<std::uint64_t>(group * 1000003 + trial);
+        for (const std::uint32_t word : record) value = value * 1099511628211ULL ^ word;
+        return value;
+    }
+
+    void fold(std::int64_t group, std::int64_t trial, const Value& value) {
+        settle(foldGroup);
+        if (group != foldGroup || trial != foldTrial) outOfOrder = true;
+        advance(foldGroup, foldTrial);
+        if (static_cast<std::int64_t>(folded.size()) == throwAtFold) throw std::runtime_error("fold failed");
+        folded.push_back(value);
+        runningMean += static_cast<double>(value % 1000) / static_cast<double>(trialCount(group));
+    }
+};
+
+CheckingJob mixedJob() {
+    CheckingJob job;
+    // Empty groups, one-trial groups, groups longer than a batch, records of no words, of a
+    // few, and one longer than a batch's words.
+    job.trials = {0, 1, 3, 10000, 0, 7, 5000, 2, 1, 0};
+    job.recordWords = {5, 0, 3, 50, 4, 0, 1, 300000, 100, 2};
+    return job;
+}
+
+TEST(TrialEngine, FoldsTheSameValuesInOrderForEveryWorkerCount) {
+    CheckingJob inLine = mixedJob();
+    RandomSource inLineRandom(99);
+    runTrials(inLine, inLineRandom, 1);
+    ASSERT_FALSE(inLine.outOfOrder);
+    ASSERT_EQ(inLine.folded.size(), 15014u);
+    const std::uint64_t nextDraw = inLineRandom.next();
+
+    const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+    for (const unsigned workers : {2u, 7u, cores}) {
+        CheckingJob job = mixedJob();
+        RandomSource random(99);
+        runTrials(job, random, workers);
+        EXPECT_FALSE(job.outOfOrder) << workers << " workers";
+        EXPECT_EQ(job.folded, inLine.folded) << workers << " workers";
+        EXPECT_EQ(job.runningMean, inLine.runningMean) << workers << " workers";
+        EXPECT_EQ(random.next(), nextDraw) << workers << " workers: the draws made differ";
+    }
+}
+
+TEST(TrialEngine, RunsJobsWithoutTrials) {
+    for (const unsigned workers : {1u, 4u}) {
+        CheckingJob none;
+        none.trials = {0, 0};
+        none.recordWords = {1, 0};
+        RandomSource random(1);
+        runTrials(none, random, workers);
+        EXPECT_TRUE(none.folded.empty());
+
+        CheckingJob noGroups;
+        runTrials(noGroups, random, workers);
+        EXPECT_TRUE(noGroups.folded.empty());
+    }
+}
+
+TEST(TrialEngine, AFailedStepEndsTheRunWithItsError) {
+    for (const unsigned workers : {1u, 3u}) {
+        CheckingJob job = mixedJob();
+        job.throwAtFold = 9000;
+        RandomSource random(5);
+        EXPECT_THROW(runTrials(job, random, workers), std::runtime_error) << workers << " workers";
+        EXPECT_EQ(job.folded.size(), 9000u);
+    }
+}
+
+}  // namespace
+}  // namespace kelm
