@@ -171,9 +171,11 @@ void Console::finish() {
     out_.flush();
 }
 
-ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea)
-    : console_(console), label_(std::move(label)), counterArea_(counterArea) {
+ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea counterArea,
+                           CounterForm form, const std::string& heading)
+    : console_(console), label_(std::move(label)), counterArea_(counterArea), form_(form) {
     console_.clearMessageWindow();
+    if (!heading.empty()) console_.writeLine(heading);
     if (console_.isTerminal()) {
         console_.write(label_);
         console_.flush();
@@ -183,7 +185,9 @@ ProgressLine::ProgressLine(Console& console, std::string label, ScreenArea count
 void ProgressLine::show(long long count, long long total) {
     // Checked before the counter is formatted: a trial loop calls this once per trial.
     if (!due(count == total)) return;
-    display(std::to_string(count) + " of " + std::to_string(total));
+    display(form_ == CounterForm::countOnly
+                ? std::to_string(count)
+                : std::to_string(count) + " of " + std::to_string(total));
 }
 
 bool ProgressLine::due(bool last) const {

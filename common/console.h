@@ -81,12 +81,17 @@ private:
 // On a terminal the label is written once and the counter area is cleared and rewritten for every
 // count. In plain text the label and counter are written as a line at most a few times a second
 // (and always for the first and last count), never one line per trial.
+// A counter may also read as the count alone ("Running iteration 12"), and a heading line may
+// stand above the label ("Split 3").
+enum class CounterForm { countOfTotal, countOnly };
+
 class ProgressLine {
 public:
-    // Clears the message window; the counter is written into `counterArea` (screen
-    // coordinates).
-    ProgressLine(Console& console, std::string label, ScreenArea counterArea);
-    // Shows "count of total".
+    // Clears the message window and writes the heading line, if any; the counter is written
+    // into `counterArea` (screen coordinates).
+    ProgressLine(Console& console, std::string label, ScreenArea counterArea,
+                 CounterForm form = CounterForm::countOfTotal, const std::string& heading = {});
+    // Shows "count of total", or the count alone.
     void show(long long count, long long total);
 
 private:
@@ -96,6 +101,7 @@ private:
     Console& console_;
     std::string label_;
     ScreenArea counterArea_;
+    CounterForm form_;
     bool shownOnce_ = false;
     std::chrono::steady_clock::time_point lastShown_;
 };

@@ -127,6 +127,29 @@ TEST(ProgressLine, RewritesTheCounterInPlaceOnATerminal) {
     EXPECT_EQ(out.str().find("Analysing"), std::string::npos) << "label written again";
 }
 
+TEST(ProgressLine, CountAloneBelowAHeadingLine) {
+    std::istringstream in;
+    std::ostringstream out;
+    Console console(in, out, true, false);
+    console.setMessageWindowRow(18);
+    ProgressLine progress(console, "Running iteration ", ScreenArea{19, 19, 80, 25},
+                          CounterForm::countOnly, "Split 3");
+    EXPECT_NE(out.str().find("\x1b[18;1HSplit 3\x1b[19;1HRunning iteration "), std::string::npos)
+        << out.str();
+    out.str("");
+    progress.show(7, 9);
+    EXPECT_NE(out.str().find("\x1b[19;19H7"), std::string::npos);
+    EXPECT_EQ(out.str().find(" of "), std::string::npos);
+
+    std::ostringstream plain;
+    Console log(in, plain, false, true);
+    ProgressLine logged(log, "Running iteration ", ScreenArea{19, 19, 80, 25},
+                        CounterForm::countOnly, "Split 3");
+    logged.show(1, 9);
+    logged.show(9, 9);
+    EXPECT_EQ(plain.str(), "Split 3\nRunning iteration 1\nRunning iteration 9\n");
+}
+
 TEST(ProgressLine, SendsEachPlainLineAtOnce) {
     struct SyncCount : std::stringbuf {
         int syncs = 0;
