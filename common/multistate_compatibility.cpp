@@ -23,17 +23,22 @@ std::uint32_t leafCells(std::uint32_t cells) {
 
 }  // namespace
 
+StateCount countColumnStates(std::span<const char> column, const SymbolSet& symbols) {
+    std::array<int, symbolSlotCount> perSlot{};
+    for (const char state : column) {
+        const int slot = symbols.slotOf(state);
+        if (slot >= 0) ++perSlot[static_cast<std::size_t>(slot)];
+    }
+    StateCount count;
+    count.distinctStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
+    count.repeatedStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 1; }));
+    return count;
+}
+
 std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix) {
     std::vector<StateCount> counts(static_cast<std::size_t>(matrix.characterCount));
     for (int j = 0; j < matrix.characterCount; ++j) {
-        std::array<int, symbolSlotCount> perSlot{};
-        for (const char state : matrix.column(j)) {
-            const int slot = matrix.symbols.slotOf(state);
-            if (slot >= 0) ++perSlot[static_cast<std::size_t>(slot)];
-        }
-        auto& count = counts[static_cast<std::size_t>(j)];
-        count.distinctStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 0; }));
-        count.repeatedStateCount = static_cast<int>(std::count_if(perSlot.begin(), perSlot.end(), [](int n) { return n > 1; }));
+        counts[static_cast<std::size_t>(j)] = countColumnStates(matrix.column(j), matrix.symbols);
     }
     return counts;
 }

@@ -25,6 +25,9 @@ struct StateCount {
 
 inline bool isInformative(const StateCount& count) { return count.repeatedStateCount >= 2; }
 
+// One character's states; an entry that is no symbol counts for no slot, and a symbol held by two
+// slots counts in the first of them.
+StateCount countColumnStates(std::span<const char> column, const SymbolSet& symbols);
 std::vector<StateCount> countCharacterStates(const SymbolMatrix& matrix);
 
 // The 5 by 5 table of co-occurring slots: cell (a, b) is bit 5a + b.

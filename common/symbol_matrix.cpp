@@ -16,14 +16,6 @@ char readSymbol(TextReader& reader, bool skipTabs) {
     return reader.readChar();
 }
 
-void readSymbolsStatement(TextReader& reader, std::int64_t count, const SymbolFormat& format,
-                          SymbolSet& symbols) {
-    symbols = SymbolSet::unfilled();
-    const auto filled = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 2, 5));
-    for (std::size_t slot = 0; slot < filled; ++slot) {
-        symbols.slots[slot] = readSymbol(reader, format.symbolsSkipTabs);
-    }
-}
 
 void useDefaultSymbols(Console& console, const SymbolFormat& format, DataFile& file,
                        SymbolMatrix& matrix) {
@@ -80,6 +72,15 @@ void readParts(TextReader& reader, SymbolMatrix& matrix) {
 
 }  // namespace
 
+SymbolSet readSymbolsStatement(TextReader& reader, std::int64_t count, const SymbolFormat& format) {
+    SymbolSet symbols = SymbolSet::unfilled();
+    const auto filled = static_cast<std::size_t>(std::clamp<std::int64_t>(count, 2, 5));
+    for (std::size_t slot = 0; slot < filled; ++slot) {
+        symbols.slots[slot] = readSymbol(reader, format.symbolsSkipTabs);
+    }
+    return symbols;
+}
+
 SymbolSet SymbolSet::unfilled() {
     SymbolSet set;
     set.slots.fill(unfilledSlot);
@@ -113,7 +114,7 @@ HeaderOutcome readSymbolHeader(Console& console, const ProgramVariant& variant, 
     matrix.characterCount = file.characterCount;
     const auto symbolCount = file.reader.tryReadInteger();
     if (symbolCount) {
-        readSymbolsStatement(file.reader, *symbolCount, format, matrix.symbols);
+        matrix.symbols = readSymbolsStatement(file.reader, *symbolCount, format);
     } else {
         useDefaultSymbols(console, format, file, matrix);
     }

@@ -103,6 +103,9 @@ struct SymbolMatrix {
 // defaultSymbolsUsed and headerText and the data file's counts and header text.
 HeaderOutcome readSymbolHeader(Console& console, const ProgramVariant& variant, DataFile& file,
                                const SymbolFormat& format, SymbolMatrix& matrix);
+// The symbols of a statement whose count has been read: slots 1 and 2 in any case, then as many
+// more as the count asks for, up to five; the reader stays on the line, after the last symbol.
+SymbolSet readSymbolsStatement(TextReader& reader, std::int64_t count, const SymbolFormat& format);
 // readSymbolHeader as the hook of dataFileDialogue; `matrix` must outlive the dialogue.
 HeaderReader symbolHeaderReader(const SymbolFormat& format, SymbolMatrix& matrix);
 

@@ -1,0 +1,146 @@
+#include "programs/beska/beska_files.h"
+
+#include <cstdlib>
+
+#include "common/dialogue.h"
+#include "common/errors.h"
+#include "common/report.h"
+
+namespace kelm::beska {
+
+const std::vector<std::string>& procedureFiles() {
+    static const std::vector<std::string> names{
+        convertFileName, infoFileName,  permFileName,  spltFileName,
+        tempFileName,    resFileName,   testrFileName, temp1FileName,
+        temp2FileName,   newFileName,   randFileName,  tempDelFileName};
+    return names;
+}
+
+const SymbolFormat& beskaSymbolFormat() {
+    static const SymbolFormat format{
+        true, false, false, "Press Enter to use default settings; Control-Break to abort "};
+    return format;
+}
+
+std::string settingsText(const Settings& settings) {
+    const std::string selection = std::to_string(settings.selection);
+    return std::to_string(settings.trials) + " " + selection + "\n" + settings.missingMode + " " +
+           selection + "\n" + settings.outputName + "\n";
+}
+
+void writeSettings(const Settings& settings, const std::string& path) {
+    TextWriter file(path);
+    file.write(settingsText(settings));
+    file.close();
+}
+
+namespace {
+
+int readCount(TextReader& reader, const char* where) {
+    const std::int64_t value = reader.readInteger(where);
+    if (value < INT32_MIN || value > INT32_MAX) throw FatalError(invalidNumber, where);
+    return static_cast<int>(value);
+}
+
+}  // namespace
+
+Settings readSettings(TextReader& reader) {
+    Settings settings;
+    settings.trials = readCount(reader, "info.tmp line 1");
+    reader.skipLine();
+    settings.missingMode = reader.atLineEnd() ? ' ' : reader.readChar();
+    TextReader restOfLine{reader.readLine()};
+    settings.selection = readCount(restOfLine, "info.tmp line 2");
+    settings.outputName = typedName(reader.readLine());
+    return settings;
+}
+
+TextReader openProcedureFile(const std::string& name) {
+    auto reader = TextReader::open(name);
+    if (!reader) throw FatalError(fileNotFound, "open " + name);
+    return std::move(*reader);
+}
+
+std::string convertLine(std::string_view states, int characterNumber) {
+    std::string line(states);
+    line += ' ';
+    line += std::to_string(characterNumber);
+    return line;
+}
+
+std::optional<SymbolsStatement> readSymbolsStatementText(std::string_view rest) {
+    TextReader reader{std::string(rest)};
+    // The statement stands on this line: a count on a later line is no count.
+    reader.skipBlanks();
+    if (reader.atLineEnd()) return std::nullopt;
+    const auto count = reader.tryReadInteger();
+    if (!count) return std::nullopt;
+    SymbolsStatement statement;
+    statement.symbols = readSymbolsStatement(reader, *count, beskaSymbolFormat());
+    statement.headerText = reader.readToLineEnd();
+    return statement;
+}
+
+std::string permHeaderLine(int taxonCount, int characterCount, std::int32_t trials,
+                           std::string_view convertRest) {
+    std::string line = std::to_string(taxonCount) + " " + std::to_string(characterCount) + " " +
+                       std::to_string(trials) + " ";
+    line += convertRest;
+    return line;
+}
+
+PermHeader readPermHeader(std::string_view firstLine) {
+    TextReader reader{std::string(firstLine)};
+    PermHeader header;
+    header.taxonCount = readCount(reader, "perm.tmp counts");
+    header.characterCount = readCount(reader, "perm.tmp counts");
+    header.trials = readCount(reader, "perm.tmp counts");
+    if (header.taxonCount < 0 || header.characterCount < 0 || header.trials < 0) {
+        throw FatalError(invalidNumber, "perm.tmp counts");
+    }
+    // The blank that the writer puts after the trial count is part of the layout, not the rest.
+    if (reader.peek() == ' ') reader.readChar();
+    header.rest = reader.readToLineEnd();
+    return header;
+}
+
+PermFileReader::PermFileReader(const std::string& path) : path_(path) {
+    file_ = std::fopen(path.c_str(), "rb");
+    if (file_ == nullptr) throw FatalError(fileNotFound, "open " + path);
+    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    const auto first = nextLine();
+    header_ = readPermHeader(first ? *first : std::string_view());
+    std::rewind(file_);
+}
+
+PermFileReader::~PermFileReader() {
+    if (file_ != nullptr) std::fclose(file_);
+    std::free(line_);
+}
+
+std::optional<std::string_view> PermFileReader::nextLine() {
+    const ssize_t length = getline(&line_, &lineCapacity_, file_);
+    if (length < 0) {
+        if (std::ferror(file_)) throw FatalError(invalidNumber, "read " + path_);
+        return std::nullopt;
+    }
+    std::string_view line(line_, static_cast<std::size_t>(length));
+    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    return line;
+}
+
+bool PermFileReader::nextDataSet(std::vector<char>& states) {
+    const auto taxa = static_cast<std::size_t>(header_.taxonCount);
+    const auto characters = static_cast<std::size_t>(header_.characterCount);
+    if (!nextLine()) return false;
+    states.assign(taxa * characters, missingState);
+    for (std::size_t j = 0; j < characters; ++j) {
+        const auto line = nextLine();
+        if (!line) break;
+        line->copy(states.data() + j * taxa, std::min(taxa, line->size()));
+    }
+    return true;
+}
+
+}  // namespace kelm::beska
