@@ -137,7 +137,7 @@ bool PermFileReader::nextDataSet(std::vector<char>& states) {
     states.assign(taxa * characters, missingState);
     for (std::size_t j = 0; j < characters; ++j) {
         const auto line = nextLine();
-        if (!line) break;
+        if (!line) return j > 0;
         line->copy(states.data() + j * taxa, std::min(taxa, line->size()));
     }
     return true;

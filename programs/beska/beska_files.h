@@ -44,15 +44,15 @@ const SymbolFormat& beskaSymbolFormat();
 enum class CharacterFilter { all = 1, splitInformative = 2, parsimonyInformative = 3 };
 
 // Missing-entries mode.
-inline constexpr char holdMissing = 'y';
-inline constexpr char moveMissing = 'n';
-inline constexpr char noMissingMet = '*';  // the question was not asked: no '?' was met
+inline constexpr char missingHeldMode = 'y';
+inline constexpr char missingMovedMode = 'n';
+inline constexpr char missingNotMetMode = '*';  // the question was not asked: no '?' was met
 
 // info.tmp: "trials selection", "mode selection", the output file name as typed.
 struct Settings {
     std::int32_t trials = 1;
     int selection = 1;
-    char missingMode = noMissingMet;
+    char missingMode = missingNotMetMode;
     std::string outputName;
 };
 std::string settingsText(const Settings& settings);
@@ -109,7 +109,8 @@ public:
 
     const PermHeader& header() const { return header_; }
     // The next data set into `states`, character-major (states of character j at j * T).
-    // False when the file ends before the data set begins.
+    // False when the file ends before the data set's first line; the header's trial count says
+    // how many data sets there are (trials + 1).
     bool nextDataSet(std::vector<char>& states);
 
 private:

@@ -58,10 +58,8 @@ void runConvertStage(Console& console) {
     SymbolMatrix header;
     DataFile file =
         dataFileDialogue(console, variant, symbolHeaderReader(beskaSymbolFormat(), header));
-    std::vector<std::string> filesInUse = procedureFiles();
-    filesInUse.push_back(file.name);
     Settings settings;
-    settings.outputName = outputFileDialogue(console, variant, filesInUse);
+    settings.outputName = outputFileDialogue(console, variant, file, procedureFiles());
     const CharacterFilter filter = askCharacterFilter(console);
     settings.selection = static_cast<int>(filter);
     settings.trials = askTrials(console);
@@ -70,9 +68,9 @@ void runConvertStage(Console& console) {
     console.write("Converting ");
     ConversionHooks hooks;
     hooks.firstQuestionMark = [&] {
-        if (settings.missingMode != noMissingMet) return;
+        if (settings.missingMode != missingNotMetMode) return;
         console.clearMessageWindow();
-        settings.missingMode = askYesNo(console, missingEntriesQuestion) ? holdMissing : moveMissing;
+        settings.missingMode = askYesNo(console, missingEntriesQuestion) ? missingHeldMode : missingMovedMode;
     };
     hooks.taxonRead = [&] { console.write("."); };
     const TransposedMatrix matrix =
