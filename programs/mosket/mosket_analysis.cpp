@@ -1,35 +1,20 @@
 #include "programs/mosket/mosket_analysis.h"
 
 #include <algorithm>
-#include <atomic>
-#include <thread>
 
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
+#include "common/trial_engine.h"
 
 namespace kelm::mosket {
 
 namespace {
-
-// Trials are drawn and counted in batches: while the workers count one batch, the draws of the
-// next one are made, in trial order, on one thread. The workers build each trial's permutation
-// from its draws and fix its held taxa.
-constexpr std::size_t batchTrials = 8192;
-constexpr std::size_t trialChunk = 32;
 
 struct TestedCharacter {
     int character = 0;
     std::vector<int> compared;            // the characters it is counted against
     std::vector<int> fixedTaxa;           // held taxa, then missing entries, ascending each
     std::vector<std::int8_t> slots;       // per taxon: the slot of its saved state, -1 if missing
-    int trialsFolded = 0;
-};
-
-struct Batch {
-    std::vector<DrawnPosition> draws;  // size * taxa
-    std::vector<int> owner;         // index into the tested characters
-    std::vector<int> incompatibilities;
-    std::size_t size = 0;
 };
 
 TestedCharacter prepareCharacter(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
@@ -51,39 +36,6 @@ TestedCharacter prepareCharacter(const SymbolMatrix& matrix, const std::vector<S
     return tested;
 }
 
-class TrialDrawer {
-public:
-    TrialDrawer(const std::vector<TestedCharacter>& tested, std::int32_t trials, int taxa,
-                RandomSource& random)
-        : tested_(tested), trials_(trials), taxa_(static_cast<std::size_t>(taxa)),
-          random_(random) {}
-
-    bool done() const { return next_ == tested_.size(); }
-
-    void fill(Batch& batch) {
-        batch.draws.resize(batchTrials * taxa_);
-        batch.owner.resize(batchTrials);
-        batch.incompatibilities.resize(batchTrials);
-        batch.size = 0;
-        while (batch.size < batchTrials && !done()) {
-            drawPositions(random_, std::span(&batch.draws[batch.size * taxa_], taxa_));
-            batch.owner[batch.size++] = static_cast<int>(next_);
-            if (++trial_ == trials_) {
-                trial_ = 0;
-                ++next_;
-            }
-        }
-    }
-
-private:
-    const std::vector<TestedCharacter>& tested_;
-    std::int32_t trials_;
-    std::size_t taxa_;
-    RandomSource& random_;
-    std::size_t next_ = 0;
-    std::int32_t trial_ = 0;
-};
-
 // The permuted character's sets: taxon t takes the saved state of taxon perm[t].
 void buildPermutedSets(const TestedCharacter& tested, const int* perm, int taxa, int words,
                        std::uint64_t* out) {
@@ -93,56 +45,6 @@ void buildPermutedSets(const TestedCharacter& tested, const int* perm, int taxa,
         if (slot >= 0) out[slot * words + t / 64] |= std::uint64_t{1} << (t % 64);
     }
 }
-
-// Counts the trials of a batch on all cores.
-class BatchCounter {
-public:
-    BatchCounter(int taxa, const StateSets& sets, const std::vector<StateCount>& counts,
-                 const std::vector<TestedCharacter>& tested)
-        : taxa_(static_cast<std::size_t>(taxa)), sets_(sets), counts_(counts), tested_(tested),
-          // Each worker's scratch lies two cache lines at least from the next worker's, so that
-          // no two workers write into one line.
-          setsStride_((static_cast<std::size_t>(symbolSlotCount * sets.words()) + 15) / 8 * 8 + 8),
-          permStride_((2 * taxa_ + 31) / 16 * 16 + 16),
-          permuted_(workerThreadCount() * setsStride_),
-          perms_(workerThreadCount() * permStride_) {}
-
-    void count(Batch& batch) {
-        // Trials are handed out in small chunks as workers become free, since one of them
-        // shares its core with the drawing of the next batch. Each trial has its own result
-        // slot, so who counts it does not matter.
-        std::atomic<std::size_t> nextChunk{0};
-        const std::size_t chunks = (batch.size + trialChunk - 1) / trialChunk;
-        parallelFor(workerThreadCount(), [&](std::size_t, unsigned worker) {
-            for (std::size_t chunk; (chunk = nextChunk.fetch_add(1)) < chunks;) {
-                const std::size_t end = std::min(batch.size, (chunk + 1) * trialChunk);
-                for (std::size_t i = chunk * trialChunk; i < end; ++i) countTrial(batch, i, worker);
-            }
-        });
-    }
-
-private:
-    void countTrial(Batch& batch, std::size_t i, unsigned worker) {
-        const TestedCharacter& character = tested_[static_cast<std::size_t>(batch.owner[i])];
-        std::uint64_t* permuted = &permuted_[worker * setsStride_];
-        const std::span<int> perm(&perms_[worker * permStride_], taxa_);
-        const std::span<int> pool(&perms_[worker * permStride_ + taxa_], taxa_);
-        buildPermutation(std::span(&batch.draws[i * taxa_], taxa_), perm, pool);
-        for (const int t : character.fixedTaxa) fixPoint(perm, t);
-        buildPermutedSets(character, perm.data(), static_cast<int>(taxa_), sets_.words(), permuted);
-        batch.incompatibilities[i] = countIncompatibilities(
-            sets_, counts_, character.compared,
-            counts_[static_cast<std::size_t>(character.character)].distinctStateCount, permuted);
-    }
-
-    std::size_t taxa_;
-    const StateSets& sets_;
-    const std::vector<StateCount>& counts_;
-    const std::vector<TestedCharacter>& tested_;
-    std::size_t setsStride_, permStride_;
-    std::vector<std::uint64_t> permuted_;
-    std::vector<int> perms_;
-};
 
 void foldTrial(CharacterResult& result, int incompatibilities) {
     result.sum += incompatibilities;
@@ -154,18 +56,69 @@ void foldTrial(CharacterResult& result, int incompatibilities) {
     if (incompatibilities <= result.observed) ++result.extremeCount;
 }
 
-// Adds a counted batch to its characters' accumulators.
-void foldBatch(const Batch& batch, std::int32_t trials, std::vector<TestedCharacter>& tested,
-               std::vector<CharacterResult>& results) {
-    for (std::size_t i = 0; i < batch.size; ++i) {
-        auto& character = tested[static_cast<std::size_t>(batch.owner[i])];
-        auto& result = results[static_cast<std::size_t>(character.character)];
-        foldTrial(result, batch.incompatibilities[i]);
-        if (++character.trialsFolded == trials && result.minimum == result.observed) {
+// The trials of the tested characters, one group each: the draws of one permutation of the
+// taxa per trial as its record; the count builds the permutation, fixes the held taxa and
+// counts the permuted character's incompatibilities.
+class PermutationJob {
+public:
+    using Value = int;
+
+    PermutationJob(int taxa, const StateSets& sets, const std::vector<StateCount>& counts,
+                   const std::vector<TestedCharacter>& tested, std::int32_t trials,
+                   std::vector<CharacterResult>& results, const std::function<void(int)>& onStart)
+        : taxa_(static_cast<std::size_t>(taxa)), sets_(sets), counts_(counts), tested_(tested),
+          trials_(trials), results_(results), onStart_(onStart),
+          // Each worker's scratch lies two cache lines at least from the next worker's, so that
+          // no two workers write into one line.
+          setsStride_((static_cast<std::size_t>(symbolSlotCount * sets.words()) + 15) / 8 * 8 + 8),
+          permStride_((2 * taxa_ + 31) / 16 * 16 + 16),
+          permuted_(workerThreadCount() * setsStride_),
+          perms_(workerThreadCount() * permStride_) {}
+
+    std::int64_t groupCount() const { return static_cast<std::int64_t>(tested_.size()); }
+    std::int64_t trialCount(std::int64_t) const { return trials_; }
+    std::size_t recordSize(std::int64_t) const { return taxa_; }
+
+    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+        drawPositions(random, record);
+    }
+
+    int count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
+              unsigned worker) const {
+        const TestedCharacter& character = tested_[static_cast<std::size_t>(group)];
+        std::uint64_t* permuted = &permuted_[worker * setsStride_];
+        const std::span<int> perm(&perms_[worker * permStride_], taxa_);
+        const std::span<int> pool(&perms_[worker * permStride_ + taxa_], taxa_);
+        buildPermutation(record, perm, pool);
+        for (const int t : character.fixedTaxa) fixPoint(perm, t);
+        buildPermutedSets(character, perm.data(), static_cast<int>(taxa_), sets_.words(), permuted);
+        return countIncompatibilities(
+            sets_, counts_, character.compared,
+            counts_[static_cast<std::size_t>(character.character)].distinctStateCount, permuted);
+    }
+
+    void fold(std::int64_t group, std::int64_t trial, const int& incompatibilities) {
+        const int k = tested_[static_cast<std::size_t>(group)].character;
+        auto& result = results_[static_cast<std::size_t>(k)];
+        if (trial == 0 && onStart_) onStart_(k);
+        foldTrial(result, incompatibilities);
+        if (trial + 1 == trials_ && result.minimum == result.observed) {
             ++result.minimumFrequency;  // the data themselves reach the minimum
         }
     }
-}
+
+private:
+    std::size_t taxa_;
+    const StateSets& sets_;
+    const std::vector<StateCount>& counts_;
+    const std::vector<TestedCharacter>& tested_;
+    std::int32_t trials_;
+    std::vector<CharacterResult>& results_;
+    const std::function<void(int)>& onStart_;
+    std::size_t setsStride_, permStride_;
+    mutable std::vector<std::uint64_t> permuted_;
+    mutable std::vector<int> perms_;
+};
 
 // Marks every selected character uninformative, equivalent or tested; returns the tested ones.
 std::vector<TestedCharacter> classifyCharacters(const SymbolMatrix& matrix,
@@ -271,7 +224,7 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
     });
 
     int progressed = 0;
-    const auto progressUpTo = [&](int last) {
+    const std::function<void(int)> progressUpTo = [&](int last) {
         for (; progressed <= last && progressed < c; ++progressed) {
             if (settings.selected[static_cast<std::size_t>(progressed)] && onCharacter) {
                 onCharacter(progressed);
@@ -279,25 +232,9 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         }
     };
 
-    const bool overlapDrawing = workerThreadCount() > 1;
-    TrialDrawer drawer(tested, settings.trials, matrix.taxonCount, random);
-    BatchCounter counter(matrix.taxonCount, sets, counts, tested);
-    Batch current, next;
-    drawer.fill(current);
-    while (current.size > 0) {
-        progressUpTo(tested[static_cast<std::size_t>(current.owner[current.size - 1])].character);
-        next.size = 0;
-        std::thread drawing;
-        if (overlapDrawing && !drawer.done()) drawing = std::thread([&] { drawer.fill(next); });
-        counter.count(current);
-        if (drawing.joinable()) {
-            drawing.join();
-        } else if (!drawer.done()) {
-            drawer.fill(next);
-        }
-        foldBatch(current, settings.trials, tested, results);
-        std::swap(current, next);
-    }
+    PermutationJob job(matrix.taxonCount, sets, counts, tested, settings.trials, results,
+                       progressUpTo);
+    runTrials(job, random);
     progressUpTo(c - 1);
     return results;
 }

@@ -8,13 +8,13 @@
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/program_variant.h"
+#include "common/trial_engine.h"
 
 namespace kelm::tarven {
 
 namespace {
 
 constexpr int maxBinomialN = 128;
-constexpr auto batchSize = static_cast<std::int64_t>(scoringBatch);
 
 using BinomialTable = std::array<std::array<Count128, maxBinomialN + 1>, maxBinomialN + 1>;
 
@@ -54,16 +54,6 @@ Count128 unrankCombination(std::int64_t rank, int size) {
         left -= c[position][k];
     }
     return set;
-}
-
-// Scores `size` items on all cores; a handful are scored in line.
-template <typename Body>
-void scoreAll(std::size_t size, Body&& body) {
-    if (size < 64) {
-        for (std::size_t i = 0; i < size; ++i) body(i, 0u);
-    } else {
-        parallelFor(size, body);
-    }
 }
 
 // The running sums of the rules, fed one score at a time in arrangement or trial order.
@@ -151,36 +141,6 @@ void arrangementSets(const CharacterLayout& layout, Count128 chosen, StateWord* 
     }
 }
 
-void enumerate(const Scorer& scorer, const CharacterLayout& layout, std::int64_t arrangements,
-               Accumulator& sums) {
-    const int words = scorer.sets.wordCount();
-    const unsigned workers = workerThreadCount();
-    struct Worker {
-        std::int64_t nextRank = -1;
-        Count128 chosen = 0;
-        std::vector<StateWord> zeros, ones;
-    };
-    std::vector<Worker> scratch(workers);
-    for (auto& w : scratch) {
-        w.zeros.resize(static_cast<std::size_t>(words));
-        w.ones.resize(static_cast<std::size_t>(words));
-    }
-    std::vector<int> scores(static_cast<std::size_t>(std::min(arrangements, batchSize)));
-    for (std::int64_t start = 0; start < arrangements; start += batchSize) {
-        const auto size = static_cast<std::size_t>(std::min(batchSize, arrangements - start));
-        scoreAll(size, [&](std::size_t i, unsigned worker) {
-            Worker& w = scratch[worker];
-            const std::int64_t rank = start + static_cast<std::int64_t>(i);
-            w.chosen = rank == w.nextRank && rank > 0 ? nextCombination(w.chosen)
-                                                      : unrankCombination(rank, layout.ones);
-            w.nextRank = rank + 1;
-            arrangementSets(layout, w.chosen, w.zeros.data(), w.ones.data(), words);
-            scores[i] = scorer.score(w.zeros.data(), w.ones.data());
-        });
-        for (std::size_t i = 0; i < size; ++i) sums.add(scores[i]);
-    }
-}
-
 // One trial's arrangement: the entries as read, permuted; then every taxon whose entry is not a
 // state gets its own entry back, the state that landed there moving to the lowest known taxon
 // that received a non-state.
@@ -210,36 +170,121 @@ void permutationSets(const CharacterLayout& layout, std::span<const char> curren
     }
 }
 
-void permute(const Scorer& scorer, const CharacterLayout& layout, std::int32_t trials,
-             PermutationStream& draws, Accumulator& sums) {
-    const int words = scorer.sets.wordCount();
-    const std::size_t taxa = layout.saved.size();
+// What one analysed character's trials share, and their running sums.
+struct CharacterRun {
+    int character = 0;
+    CharacterLayout layout;
+    Scorer scorer;
+    LeQuesneResult result;
+    std::int64_t count = 0;  // arrangements (exact) or trials
+    Accumulator sums;
+};
+
+CharacterRun prepareRun(const LeQuesneData& data, int character, std::int32_t trials) {
+    const BinaryMatrix& matrix = data.matrix();
+    CharacterRun run{character, layoutOf(matrix, character, data.sets().wordCount()),
+                     Scorer{data.sets(), incompatibilityCandidates(matrix, data.informative(), character)},
+                     {}, 0, {}};
+    LeQuesneResult& result = run.result;
+    result.observed = run.scorer.score(data.sets().zeros(character), data.sets().ones(character));
+    const Count128 arrangements = binomial(static_cast<int>(run.layout.known.size()), run.layout.ones);
+    result.exact = useExactMode(arrangements, trials);
+    run.count = result.exact ? static_cast<std::int64_t>(arrangements) : std::int64_t{trials};
+    result.denominator = result.exact ? run.count : std::int64_t{trials} + 1;
+    result.decimals = tailProbabilityDecimals(result.denominator - 1, tarvenVariant().tailDecimalCap);
+    run.sums = Accumulator{static_cast<double>(run.count), result.observed, matrix.characterCount};
+    if (!result.exact) run.sums.tail = 1;  // the data as observed
+    return run;
+}
+
+void finish(CharacterRun& run) {
+    Accumulator& sums = run.sums;
+    LeQuesneResult& result = run.result;
+    if (!result.exact && sums.minimum == result.observed) sums.minimumFrequency += 1;
+    const auto denominator = static_cast<double>(result.denominator);
+    result.expected = sums.expected;
+    result.probability = sums.tail / denominator;
+    result.minimumProbability = sums.minimumFrequency / denominator;
+    result.minimum = sums.minimum;
+}
+
+// The trials of the characters, one group each: an exact character's arrangements in colex
+// order (no draws, an arrangement is its rank), an approximate character's permutations (the
+// draws of drawPermutation(taxa) as the record).
+class LeQuesneJob {
+public:
+    using Value = int;
+
+    LeQuesneJob(std::vector<CharacterRun>& runs, int taxa, int words, const CharacterEvents& events)
+        : runs_(runs), taxa_(static_cast<std::size_t>(taxa)), words_(words), events_(events),
+          scratch_(workerThreadCount()) {
+        for (auto& w : scratch_) {
+            w.perm.resize(taxa_);
+            w.pool.resize(taxa_);
+            w.current.resize(taxa_);
+            w.sets.resize(static_cast<std::size_t>(2 * words));
+        }
+    }
+
+    std::int64_t groupCount() const { return static_cast<std::int64_t>(runs_.size()); }
+    std::int64_t trialCount(std::int64_t group) const { return run(group).count; }
+    std::size_t recordSize(std::int64_t group) const { return run(group).result.exact ? 0 : taxa_; }
+
+    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+        drawPositions(random, record);
+    }
+
+    int count(std::int64_t group, std::int64_t trial, std::span<const std::uint32_t> record,
+              unsigned worker) const {
+        const CharacterRun& r = run(group);
+        Worker& w = scratch_[worker];
+        StateWord* zeros = w.sets.data();
+        StateWord* ones = w.sets.data() + words_;
+        if (r.result.exact) {
+            w.chosen = group == w.group && trial == w.nextRank && trial > 0
+                           ? nextCombination(w.chosen)
+                           : unrankCombination(trial, r.layout.ones);
+            w.group = group;
+            w.nextRank = trial + 1;
+            arrangementSets(r.layout, w.chosen, zeros, ones, words_);
+        } else {
+            buildPermutation(record, w.perm, w.pool);
+            permutedArrangement(r.layout, w.perm, w.current);
+            permutationSets(r.layout, w.current, zeros, ones);
+        }
+        return r.scorer.score(zeros, ones);
+    }
+
+    void fold(std::int64_t group, std::int64_t trial, const int& x) {
+        CharacterRun& r = run(group);
+        const auto index = static_cast<std::size_t>(group);
+        if (trial == 0 && events_.started) events_.started(index);
+        r.sums.add(x);
+        if (trial + 1 == r.count) {
+            finish(r);
+            if (events_.finished) events_.finished(index, r.result);
+        }
+    }
+
+private:
+    // A worker's scratch; the rank it last built lets the next one follow by one step.
     struct Worker {
+        std::int64_t group = -1;
+        std::int64_t nextRank = -1;
+        Count128 chosen = 0;
         std::vector<int> perm, pool;
         std::vector<char> current;
         std::vector<StateWord> sets;
     };
-    std::vector<Worker> scratch(workerThreadCount());
-    for (auto& w : scratch) {
-        w.perm.resize(taxa);
-        w.pool.resize(taxa);
-        w.current.resize(taxa);
-        w.sets.resize(static_cast<std::size_t>(2 * words));
-    }
-    std::vector<int> scores(std::min<std::size_t>(scoringBatch, static_cast<std::size_t>(trials)));
-    for (std::int64_t start = 0; start < trials; start += scoringBatch) {
-        const auto kept = draws.take();
-        const std::size_t size = kept.size() / taxa;
-        scoreAll(size, [&](std::size_t i, unsigned worker) {
-            Worker& w = scratch[worker];
-            buildPermutation(kept.subspan(i * taxa, taxa), w.perm, w.pool);
-            permutedArrangement(layout, w.perm, w.current);
-            permutationSets(layout, w.current, w.sets.data(), w.sets.data() + words);
-            scores[i] = scorer.score(w.sets.data(), w.sets.data() + words);
-        });
-        for (std::size_t i = 0; i < size; ++i) sums.add(scores[i]);
-    }
-}
+
+    CharacterRun& run(std::int64_t group) const { return runs_[static_cast<std::size_t>(group)]; }
+
+    std::vector<CharacterRun>& runs_;
+    std::size_t taxa_;
+    int words_;
+    const CharacterEvents& events_;
+    mutable std::vector<Worker> scratch_;
+};
 
 }  // namespace
 
@@ -251,53 +296,22 @@ Count128 binomial(int n, int k) {
 LeQuesneData::LeQuesneData(const BinaryMatrix& matrix)
     : matrix_(matrix), sets_(matrix), informative_(informativeFlags(matrix)) {}
 
-bool drawsPermutations(const LeQuesneData& data, int character, std::int32_t trials) {
-    const BinaryMatrix& matrix = data.matrix();
-    int ones = 0, known = 0;
-    for (const char state : matrix.column(character)) {
-        ones += state == stateOne ? 1 : 0;
-        known += isBinaryState(state) ? 1 : 0;
-    }
-    return !useExactMode(binomial(known, ones), trials);
-}
-
-LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
-                        PermutationStream& draws) {
-    const BinaryMatrix& matrix = data.matrix();
-    const CharacterLayout layout = layoutOf(matrix, character, data.sets().wordCount());
-    const Scorer scorer{data.sets(), incompatibilityCandidates(matrix, data.informative(), character)};
-
-    LeQuesneResult result;
-    result.observed = scorer.score(data.sets().zeros(character), data.sets().ones(character));
-    const Count128 arrangements =
-        binomial(static_cast<int>(layout.known.size()), layout.ones);
-    result.exact = useExactMode(arrangements, trials);
-    const auto count = result.exact ? static_cast<std::int64_t>(arrangements) : std::int64_t{trials};
-    result.denominator = result.exact ? count : std::int64_t{trials} + 1;
-    result.decimals = tailProbabilityDecimals(result.denominator - 1, tarvenVariant().tailDecimalCap);
-
-    Accumulator sums{static_cast<double>(count), result.observed, matrix.characterCount};
-    if (result.exact) {
-        enumerate(scorer, layout, count, sums);
-    } else {
-        sums.tail = 1;  // the data as observed
-        permute(scorer, layout, trials, draws, sums);
-        if (sums.minimum == result.observed) sums.minimumFrequency += 1;
-    }
-    const auto denominator = static_cast<double>(result.denominator);
-    result.expected = sums.expected;
-    result.probability = sums.tail / denominator;
-    result.minimumProbability = sums.minimumFrequency / denominator;
-    result.minimum = sums.minimum;
-    return result;
+void leQuesneCharacters(const LeQuesneData& data, std::span<const int> characters,
+                        std::int32_t trials, RandomSource& random, const CharacterEvents& events) {
+    std::vector<CharacterRun> runs;
+    runs.reserve(characters.size());
+    for (const int c : characters) runs.push_back(prepareRun(data, c, trials));
+    LeQuesneJob job(runs, data.matrix().taxonCount, data.sets().wordCount(), events);
+    runTrials(job, random);
 }
 
 LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
                         RandomSource& random) {
-    PermutationStream draws(random, data.matrix().taxonCount,
-                            drawsPermutations(data, character, trials) ? 1 : 0, trials,
-                            scoringBatch);
-    return leQuesne(data, character, trials, draws);
+    LeQuesneResult result;
+    const CharacterEvents events{{}, [&](std::size_t, const LeQuesneResult& r) { result = r; }};
+    const int characters[] = {character};
+    leQuesneCharacters(data, characters, trials, random, events);
+    return result;
 }
 
 }  // namespace kelm::tarven

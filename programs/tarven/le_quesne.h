@@ -11,11 +11,12 @@
 // Entries other than "0" and "1" ("?" and foreign symbols) stay at their taxa in both modes.
 
 #include <cstdint>
+#include <functional>
+#include <span>
 #include <vector>
 
 #include "common/binary_compatibility.h"
 #include "common/binary_matrix.h"
-#include "common/permutation_draws.h"
 #include "common/random.h"
 
 namespace kelm::tarven {
@@ -57,19 +58,22 @@ private:
     std::vector<bool> informative_;
 };
 
-// Trials or arrangements scored per parallel batch: their scores are kept so that the sums are
-// formed in trial order whatever the number of threads.
-inline constexpr std::size_t scoringBatch = 1 << 15;
+// What the analysis of several characters reports as it goes, on the calling thread and in
+// character order: a character's trials begin, a character's results are complete. The index
+// is the character's place in the list analysed.
+struct CharacterEvents {
+    std::function<void(std::size_t index)> started;
+    std::function<void(std::size_t index, const LeQuesneResult&)> finished;
+};
 
-// Whether the character is computed by random permutation (approximate mode).
-bool drawsPermutations(const LeQuesneData& data, int character, std::int32_t trials);
+// The Le Quesne results of informative characters, in the order given. Exact characters draw
+// nothing; an approximate one draws one permutation of the taxa per trial (the draws of
+// drawPermutation(taxa)), character after character. Trials are counted on all cores and
+// summed in their order.
+void leQuesneCharacters(const LeQuesneData& data, std::span<const int> characters,
+                        std::int32_t trials, RandomSource& random, const CharacterEvents& events);
 
-// The Le Quesne results of one informative character. Approximate mode uses one permutation of
-// the taxa per trial, the draws of drawPermutation(taxa), taken from `draws` in batches of
-// scoringBatch; the trials are scored on all cores.
-LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
-                        PermutationStream& draws);
-// The same with the permutations drawn from `random` for this character alone.
+// The results of one informative character.
 LeQuesneResult leQuesne(const LeQuesneData& data, int character, std::int32_t trials,
                         RandomSource& random);
 

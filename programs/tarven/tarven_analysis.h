@@ -3,11 +3,10 @@
 // earlier selected character are only named; every other one gets its Le Quesne results.
 
 #include <cstdint>
-#include <memory>
+#include <functional>
 #include <vector>
 
 #include "common/binary_matrix.h"
-#include "common/permutation_draws.h"
 #include "common/random.h"
 #include "programs/tarven/le_quesne.h"
 
@@ -24,18 +23,20 @@ struct CharacterLine {
 
 class TarvenAnalysis {
 public:
-    // `matrix` is prepared (prepareMatrix) and outlives the analysis. The permutations of every
-    // approximate character are drawn from `random` in character order, ahead of their use.
+    // `matrix` is prepared (prepareMatrix) and outlives the analysis; so does `random`, from
+    // which the permutations of every approximate character are drawn in character order.
     TarvenAnalysis(const BinaryMatrix& matrix, std::vector<bool> selected, std::int32_t trials,
                    RandomSource& random);
 
     bool selected(int character) const { return selected_[static_cast<std::size_t>(character)]; }
-    // What the report says of a selected character; kind analysed needs computeLine.
+    // What the report says of a selected character.
     LineKind kindOf(int character) const;
-    // The line of a selected character. Called for the selected characters in ascending order.
-    CharacterLine computeLine(int character);
 
-    // Every selected character in ascending order.
+    // Every selected character's line, handed to onLine in ascending order as soon as it is
+    // complete; onAnalysing(character) as an analysed character's trials begin. Both are
+    // called on the calling thread.
+    void computeAll(const std::function<void(int)>& onAnalysing,
+                    const std::function<void(const CharacterLine&)>& onLine);
     std::vector<CharacterLine> computeAll();
 
 private:
@@ -43,7 +44,7 @@ private:
     std::vector<bool> selected_;
     std::vector<int> equivalentTo_;
     std::int32_t trials_;
-    std::unique_ptr<PermutationStream> draws_;
+    RandomSource& random_;
 };
 
 }  // namespace kelm::tarven

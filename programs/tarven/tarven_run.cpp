@@ -42,14 +42,12 @@ void runTarven(Console& console) {
                              file.headerText, trials, matrix.polar, matrix.codesGiven});
     std::optional<ProgressLine> progress;
     const int row = console.messageWindowRow();
-    for (int c = 0; c < matrix.characterCount; ++c) {
-        if (!analysis.selected(c)) continue;
-        if (analysis.kindOf(c) == LineKind::analysed) {
+    analysis.computeAll(
+        [&](int c) {
             if (!progress) progress.emplace(console, "Analysing character ", ScreenArea{21, row, 80, row});
             progress->show(c + 1, matrix.characterCount);
-        }
-        report.line(resultLine(analysis.computeLine(c)));
-    }
+        },
+        [&](const CharacterLine& line) { report.line(resultLine(line)); });
     closeReport(console, report, true, variant.completionMessage);
 }
 
