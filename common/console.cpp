@@ -190,11 +190,6 @@ void ProgressLine::show(long long count, long long total) {
                 : std::to_string(count) + " of " + std::to_string(total));
 }
 
-void ProgressLine::showCount(long long count, long long total) {
-    if (!due(count == total)) return;
-    display(std::to_string(count));
-}
-
 bool ProgressLine::due(bool last) const {
     if (!shownOnce_ || last) return true;
     const auto interval = console_.isTerminal() ? std::chrono::milliseconds(40)

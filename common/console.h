@@ -93,8 +93,6 @@ public:
                  CounterForm form = CounterForm::countOfTotal, const std::string& heading = {});
     // Shows "count of total", or the count alone.
     void show(long long count, long long total);
-    // Shows the count alone, for counters that do not name their total; `total` tells the last.
-    void showCount(long long count, long long total);
 
 private:
     bool due(bool last) const;

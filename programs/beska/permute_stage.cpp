@@ -114,10 +114,11 @@ void runPermuteStage(Console& console) {
     perm.line();
 
     const int row = console.messageWindowRow();
-    ProgressLine progress(console, "Preparing dataset ", ScreenArea{19, row, 60, screenRows});
+    ProgressLine progress(console, "Preparing dataset ", ScreenArea{19, row, 60, screenRows},
+                          CounterForm::countOnly);
     writePermutedDataSets(perm, observed, settings.trials, settings.missingMode == missingHeldMode,
                           randomSource(),
-                          [&](std::int64_t trial) { progress.showCount(trial, settings.trials); });
+                          [&](std::int64_t trial) { progress.show(trial, settings.trials); });
     perm.close();
 
     std::remove(newFileName);
