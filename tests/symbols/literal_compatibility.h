@@ -41,14 +41,13 @@ inline bool isLeafCell(const Table& table, int a, int b) {
 // compatibleUpTo: the pair count up to which a pair that the first rule leaves is compatible
 // without pruning; 3 is sound, 4 is the older bound that misses four-cycles when the distinct
 // counts exceed the states present.
-inline bool literalIncompatible(const SymbolMatrix& m, const std::vector<StateCount>& counts,
-                                int i, int j, int compatibleUpTo = 3) {
-    Table table = literalPairTable(m, i, j);
+// The decision on a table whose two characters have `vertexCount` distinct states together.
+inline bool literalTableIncompatible(Table table, int vertexCount, int compatibleUpTo = 3) {
     int pairs = 0;
     for (const auto& row : table) {
         for (const bool cell : row) pairs += cell;
     }
-    if (pairs > counts[i].distinctStateCount + counts[j].distinctStateCount - 1) return true;
+    if (pairs > vertexCount - 1) return true;
     if (pairs <= compatibleUpTo) return false;
     int remaining = 0;
     bool leafRemains = false;
@@ -79,6 +78,13 @@ inline bool literalIncompatible(const SymbolMatrix& m, const std::vector<StateCo
         }
     } while (leafRemains && remaining >= 4);
     return remaining > 3;
+}
+
+inline bool literalIncompatible(const SymbolMatrix& m, const std::vector<StateCount>& counts,
+                                int i, int j, int compatibleUpTo = 3) {
+    return literalTableIncompatible(
+        literalPairTable(m, i, j),
+        counts[i].distinctStateCount + counts[j].distinctStateCount, compatibleUpTo);
 }
 
 }  // namespace kelm::reference
