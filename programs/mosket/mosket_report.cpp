@@ -26,11 +26,10 @@ void writeMosketHead(TextWriter& report, const SymbolMatrix& matrix,
         report.line(held);
     }
     if (settings.missingHeld) report.line(missingHeldLine);
-    report.line("Le Quesne probabilities => " + fixedPoint(settings.reportThreshold, 5, 4));
+    report.line(reportThresholdLabel + fixedPoint(settings.reportThreshold, 5, 4));
     beginResults(report);
     report.line();
-    report.line("       Incompatibilities   Le Quesne        Minimum");
-    report.line("  N     Obs    Expected   Probability   Probability/Obs");
+    for (const char* head : resultsHead) report.line(head);
     report.line(closingRule);
 }
 
@@ -38,9 +37,9 @@ std::string characterRow(int k, const CharacterResult& result, const ReportSetti
     std::string row = wholeNumber(k + 1, 4) + " :";
     switch (result.kind) {
     case CharacterKind::uninformative:
-        return row + "  --------------- Uninformative ----------------";
+        return row + uninformativeText;
     case CharacterKind::equivalent:
-        return row + "  Equivalent to Character " + std::to_string(result.equivalentTo + 1);
+        return row + equivalentText + std::to_string(result.equivalentTo + 1);
     default:
         break;
     }

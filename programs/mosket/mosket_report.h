@@ -13,6 +13,14 @@
 namespace kelm::mosket {
 
 inline constexpr const char* reportTitle = "MOSKET   - Le Quesne Probability randomisation test";
+// The column heads above the character rows, and the rest of an uninformative or equivalent
+// character's row.
+inline constexpr const char* resultsHead[] = {
+    "       Incompatibilities   Le Quesne        Minimum",
+    "  N     Obs    Expected   Probability   Probability/Obs"};
+inline constexpr const char* uninformativeText = "  --------------- Uninformative ----------------";
+inline constexpr const char* equivalentText = "  Equivalent to Character ";
+inline constexpr const char* reportThresholdLabel = "Le Quesne probabilities => ";
 
 struct ReportSettings {
     std::string dataName;

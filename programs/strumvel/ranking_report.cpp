@@ -6,6 +6,8 @@
 
 namespace kelm {
 
+using namespace ranking_layout;
+
 namespace {
 
 constexpr int coreNumbersPerLine = 16;
@@ -18,9 +20,8 @@ std::string characterNumbers(const std::vector<int>& characters) {
 
 void writeCharacterTable(TextWriter& report, const RankingResult& result) {
     report.line();
-    report.line("     Incompatibililty");
-    report.line("  N  Observed Expected     CCSR        Ndev");
-    report.line(std::string(47, '-'));
+    for (const char* head : tableHead) report.line(head);
+    report.line(std::string(tableRuleLength, '-'));
     for (std::size_t i = 0; i < result.firstPass.size(); ++i) {
         const CharacterStatistics& s = result.firstPass[i];
         report.line(wholeNumber(static_cast<std::int64_t>(i + 1), 3) + "    " +
@@ -30,40 +31,40 @@ void writeCharacterTable(TextWriter& report, const RankingResult& result) {
 }
 
 void writeAverages(TextWriter& report, const RankingResult& result) {
-    const std::string rule(59, '-');
+    const std::string rule(averagesRuleLength, '-');
     report.line();
     report.line(rule);
-    report.line("       Averages for Informative Characters");
+    report.line(averagesHeading);
     report.line(" Obs =" + fixedPoint(result.meanObserved, 8, 4) + " CCSR = " +
                 fixedPoint(result.meanCcsr, 6, 4) + "  Normal Deviate =" +
                 fixedPoint(result.meanDeviate, 8, 4));
     report.line(rule);
     report.line();
-    report.line("*** STRUMVEL ***");
+    report.line(iterationsHeading);
     report.line();
 }
 
 void writeIteration(TextWriter& report, RankingCriterion criterion,
                     const RankingIteration& iteration) {
-    const char* label = criterion == RankingCriterion::ccsr ? " CCSR = " : " Normal deviate = ";
-    report.line(std::to_string(iteration.number) + " - Deleted Character(s): " +
+    const char* label = criterion == RankingCriterion::ccsr ? ccsrLabel : deviateLabel;
+    report.line(std::to_string(iteration.number) + deletedLabel +
                 characterNumbers(iteration.deleted) + label + fixedPoint(iteration.selected, 6, 4));
-    report.line(" Reduced Matrix Normal Deviate = " + fixedPoint(iteration.reducedDeviate, 6, 4) +
-                " CCSR = " + fixedPoint(iteration.reducedCcsr, 6, 4));
-    report.line(" Absolute Character Weight = " + std::to_string(iteration.weight));
+    report.line(reducedDeviateLabel + fixedPoint(iteration.reducedDeviate, 6, 4) + ccsrLabel +
+                fixedPoint(iteration.reducedCcsr, 6, 4));
+    report.line(weightLabel + std::to_string(iteration.weight));
 }
 
 void writeCoreSet(TextWriter& report, const RankingResult& result) {
     report.line();
-    report.line("Core Set of " + std::to_string(result.coreSet.size()) + " Compatible Characters");
+    report.line(coreSetLabel + std::to_string(result.coreSet.size()) + " Compatible Characters");
     for (std::size_t k = 0; k < result.coreSet.size(); ++k) {
         report.write(std::to_string(result.coreSet[k] + 1) + " ");
         if ((k + 1) % coreNumbersPerLine == 0) report.write("\n");
     }
     report.write("\n");
-    report.line(" Average of Original CCSRs in Core Set = " +
+    report.line(coreMeanLabel +
                 fixedPoint(result.coreMeanFirstCcsr, 6, 4));
-    report.line(" Absolute Character Weight of Core Set Characters = " +
+    report.line(coreWeightLabel +
                 std::to_string(result.coreWeight));
 }
 
@@ -71,10 +72,8 @@ void writeCoreSet(TextWriter& report, const RankingResult& result) {
 
 void writeRankingHead(TextWriter& report, const MatricesFile& matrices, RankingCriterion criterion,
                       const ReportTime& time) {
-    writeReportHead(report, "STRUMVEL - Iterative character ranking using the ", time);
-    report.line(criterion == RankingCriterion::ccsr
-                    ? "           Coefficient of Character State Randomness"
-                    : "           Normal Deviate");
+    writeReportHead(report, titleLine, time);
+    report.line(criterion == RankingCriterion::ccsr ? ccsrTitleLine : deviateTitleLine);
     report.line();
     report.line("*** ANALYSIS ***");
     report.line();

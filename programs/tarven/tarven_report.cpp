@@ -16,8 +16,7 @@ void writeTarvenHead(TextWriter& report, const ReportSettings& settings, const R
                                : "Characters are non-polar ");
     report.line(settings.codesGiven ? codesGivenLine : independentLine);
     beginResults(report);
-    report.line("      Incompatibilities   Le Quesne       Minimum");
-    report.line(" N    Obs      Expected  probability  probability/obs  trials");
+    for (const char* head : resultsHead) report.line(head);
     report.line(closingRule);
 }
 
@@ -25,9 +24,9 @@ std::string resultLine(const CharacterLine& line) {
     std::string text = wholeNumber(line.character + 1, 3) + ":";
     switch (line.kind) {
         case LineKind::uninformative:
-            return text.append("   ------------- Uninformative --------------");
+            return text.append(uninformativeText);
         case LineKind::equivalent:
-            return text.append("  Equivalent to Character ").append(wholeNumber(line.equivalentTo + 1));
+            return text.append(equivalentText).append(wholeNumber(line.equivalentTo + 1));
         case LineKind::analysed:
             break;
     }

@@ -10,6 +10,12 @@
 namespace kelm::tarven {
 
 inline constexpr const char* reportTitle = "TARVEN   - Le Quesne Probabilities for binary data";
+// The column heads above the character lines, and the rest of an uninformative character's line.
+inline constexpr const char* resultsHead[] = {
+    "      Incompatibilities   Le Quesne       Minimum",
+    " N    Obs      Expected  probability  probability/obs  trials"};
+inline constexpr const char* uninformativeText = "   ------------- Uninformative --------------";
+inline constexpr const char* equivalentText = "  Equivalent to Character ";
 
 struct ReportSettings {
     std::string dataName;

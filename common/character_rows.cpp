@@ -1,0 +1,59 @@
+#include "common/character_rows.h"
+
+#include <cstdlib>
+
+namespace kelm {
+
+CharacterRowText readCharacterRow(const ReportLines& lines, const std::string& line,
+                                  std::string_view uninformativeText,
+                                  std::string_view equivalentText, std::size_t numberCount) {
+    const std::size_t colon = line.find(':');
+    if (colon == std::string::npos) lines.fail("expected a character's row or the closing rule");
+    CharacterRowText row;
+    const auto number = words(std::string_view(line).substr(0, colon));
+    if (number.size() != 1 || !isPrintedNumber(number[0]) || number[0].find('.') != std::string::npos) {
+        lines.fail("expected a character number before the ':'");
+    }
+    row.character = number[0];
+    const std::string_view rest = std::string_view(line).substr(colon + 1);
+    if (rest == uninformativeText) {
+        row.kind = "uninformative";
+    } else if (rest.starts_with(equivalentText)) {
+        row.kind = "equivalent";
+        const auto earlier = words(rest.substr(equivalentText.size()));
+        if (earlier.size() != 1 || !isPrintedNumber(earlier[0])) lines.fail("expected the number of the equivalent character");
+        row.equivalentTo = earlier[0];
+    } else {
+        row.kind = "tested";
+        row.numbers = words(rest);
+        if (row.numbers.size() != numberCount) {
+            lines.fail("expected " + std::to_string(numberCount) + " numbers in a character's row");
+        }
+        for (const auto& n : row.numbers) printedNumber(lines, n);
+    }
+    return row;
+}
+
+FigurePanel probabilityPanel(const ResultTable& table, std::size_t probabilityColumn,
+                             double reportThreshold) {
+    FigurePanel panel;
+    panel.xLabel = "character";
+    panel.yLabel = "Le Quesne probability";
+    panel.yMinimumTop = 1.0;
+    FigureSeries tested;
+    tested.label = "tested characters";
+    for (const auto& row : table.rows) {
+        if (row[1] != "tested") continue;
+        const double probability = std::strtod(row[probabilityColumn].c_str(), nullptr);
+        tested.x.push_back(std::strtod(row[0].c_str(), nullptr));
+        tested.y.push_back(probability);
+        tested.marked.push_back(probability <= 0.05);
+    }
+    panel.series.push_back(std::move(tested));
+    panel.markedLabel = "P <= 0.05";
+    panel.lines.push_back({true, 0.05, "P = 0.05"});
+    if (reportThreshold > 0) panel.lines.push_back({true, reportThreshold, "report threshold"});
+    return panel;
+}
+
+}  // namespace kelm

@@ -1,0 +1,107 @@
+#include "common/report_table.h"
+
+#include <cstdlib>
+
+namespace kelm {
+
+void ResultTable::addRow(std::vector<std::string> cells) {
+    cells.resize(columns.size());
+    rows.push_back(std::move(cells));
+}
+
+ReportLines::ReportLines(std::string_view text) {
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) end = text.size();
+        std::string line(text.substr(start, end - start));
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines_.push_back(std::move(line));
+        start = end + 1;
+    }
+}
+
+const std::string& ReportLines::peek() const {
+    if (atEnd()) throw ReportFormatError(lines_.size() + 1, "the report ends too early");
+    return lines_[next_];
+}
+
+std::string ReportLines::take() {
+    std::string line = peek();
+    ++next_;
+    return line;
+}
+
+void ReportLines::expect(std::string_view text, std::string_view what) {
+    if (take() != text) fail("expected " + std::string(what));
+}
+
+std::vector<std::string> ReportLines::takeUntil(std::string_view text) {
+    std::vector<std::string> before;
+    for (std::string line = take(); line != text; line = take()) before.push_back(std::move(line));
+    return before;
+}
+
+void ReportLines::fail(const std::string& message) const {
+    throw ReportFormatError(next_ == 0 ? 1 : next_, message);
+}
+
+namespace {
+
+std::vector<std::string> nonEmpty(std::vector<std::string> lines) {
+    std::erase_if(lines, [](const std::string& line) { return line.find_first_not_of(' ') == std::string::npos; });
+    return lines;
+}
+
+}  // namespace
+
+ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view>& titleLines) {
+    ReportHead head;
+    head.dateLine = lines.take();
+    if (head.dateLine.rfind("KELM 4.0 - ", 0) != 0) lines.fail("not a report of KELM 4.0");
+    for (const std::string_view title : titleLines) lines.expect(title, "the title line \"" + std::string(title) + "\"");
+    lines.expect("", "an empty line");
+    lines.expect("*** ANALYSIS ***", "*** ANALYSIS ***");
+    head.analysis = nonEmpty(lines.takeUntil("*** SETTINGS ***"));
+    head.settings = nonEmpty(lines.takeUntil("*** RESULTS ***"));
+    lines.expect("", "an empty line under *** RESULTS ***");
+    return head;
+}
+
+std::string reportTitleLine(std::string_view text) {
+    ReportLines lines(text);
+    if (lines.atEnd()) return {};
+    lines.take();
+    return lines.atEnd() ? std::string() : lines.take();
+}
+
+std::vector<std::string> words(std::string_view line) {
+    std::vector<std::string> result;
+    std::size_t at = 0;
+    while (true) {
+        at = line.find_first_not_of(" \t", at);
+        if (at == std::string_view::npos) return result;
+        const std::size_t end = std::min(line.find_first_of(" \t", at), line.size());
+        result.emplace_back(line.substr(at, end - at));
+        at = end;
+    }
+}
+
+bool isPrintedNumber(std::string_view text) {
+    std::size_t at = text.starts_with('-') ? 1 : 0;
+    const std::size_t digitsStart = at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    if (at == digitsStart) return false;
+    if (at == text.size()) return true;
+    if (text[at] != '.') return false;
+    const std::size_t decimalsStart = ++at;
+    while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
+    return at == text.size() && at > decimalsStart;
+}
+
+double printedNumber(const ReportLines& lines, const std::string& text) {
+    if (!isPrintedNumber(text)) lines.fail("expected a number, found \"" + text + "\"");
+    return std::strtod(text.c_str(), nullptr);
+}
+
+}  // namespace kelm

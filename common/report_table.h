@@ -1,0 +1,113 @@
+#pragma once
+// A report read back from its text: its settings, its results as tables of the numbers as
+// printed, and the figure that shows them. Each program's reader lives beside its report writer
+// and fills this; kelm-report writes it out as tab-separated tables and a drawn figure.
+
+#include <cstddef>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace kelm {
+
+// One table of results: named columns, one row per character, taxon, iteration or split, each
+// cell the text the report printed (empty where the report printed nothing for that row).
+struct ResultTable {
+    std::string suffix;  // "" for the main table (NAME.tsv), else NAME.<suffix>.tsv
+    std::vector<std::string> columns;
+    std::vector<std::vector<std::string>> rows;
+
+    void addRow(std::vector<std::string> cells);
+};
+
+enum class SeriesStyle { points, line, bars };
+
+struct FigureSeries {
+    std::string label;
+    SeriesStyle style = SeriesStyle::points;
+    std::vector<double> x, y;
+    std::vector<bool> marked;  // per point: drawn highlighted (empty: none)
+};
+
+struct ReferenceLine {
+    bool horizontal = true;  // a value of y; otherwise a value of x
+    double value = 0;
+    std::string label;
+};
+
+struct FigurePanel {
+    std::string xLabel, yLabel;
+    std::vector<FigureSeries> series;
+    std::vector<ReferenceLine> lines;
+    bool yFromZero = true;       // the y axis starts at 0 (or below, for negative values)
+    double yMinimumTop = 0;      // the y axis reaches at least this high (0: no such bound)
+    std::string markedLabel;     // legend text of highlighted points
+};
+
+struct Figure {
+    std::string title;
+    std::vector<FigurePanel> panels;  // drawn one above the other, sharing the width
+};
+
+struct ReadReport {
+    std::string program;                // deliverable name: tarven, mosket, ...
+    std::vector<std::string> settings;  // written above the main table as '#' lines
+    std::vector<ResultTable> tables;    // tables[0] is the main table
+    Figure figure;
+};
+
+// A report that is not one of the suite's, or is cut short.
+class ReportFormatError : public std::runtime_error {
+public:
+    ReportFormatError(std::size_t lineNumber, const std::string& message)
+        : std::runtime_error(message), lineNumber_(lineNumber) {}
+    // 1-based; one past the last line when the report ended too early.
+    std::size_t lineNumber() const { return lineNumber_; }
+
+private:
+    std::size_t lineNumber_;
+};
+
+// The lines of a report, read one after the other; every failure names its line.
+class ReportLines {
+public:
+    explicit ReportLines(std::string_view text);
+
+    bool atEnd() const { return next_ == lines_.size(); }
+    const std::string& peek() const;  // fails at the end
+    std::string take();               // fails at the end
+    // Takes the next line, which must be exactly `text`.
+    void expect(std::string_view text, std::string_view what);
+    // Takes lines up to and including the line `text`; returns the lines before it.
+    std::vector<std::string> takeUntil(std::string_view text);
+
+    // Fails on the line last taken.
+    [[noreturn]] void fail(const std::string& message) const;
+
+private:
+    std::vector<std::string> lines_;
+    std::size_t next_ = 0;
+};
+
+// The head every report shares, read: the date line, the title lines, the ANALYSIS and SETTINGS
+// sections (their lines without the empty ones), up to and including the RESULTS heading and
+// the empty line under it.
+struct ReportHead {
+    std::string dateLine;
+    std::vector<std::string> analysis, settings;
+};
+ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view>& titleLines);
+
+// The first line of a report after the date: the line that names the program.
+std::string reportTitleLine(std::string_view text);
+
+// The blank-separated words of a line.
+std::vector<std::string> words(std::string_view line);
+// Whether `text` is a number as the reports print them (an optional '-', digits, an optional
+// '.' and digits).
+bool isPrintedNumber(std::string_view text);
+// The number `text`, which must be one; fails on the line last taken otherwise.
+double printedNumber(const ReportLines& lines, const std::string& text);
+
+}  // namespace kelm

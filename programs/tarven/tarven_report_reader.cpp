@@ -1,0 +1,51 @@
+#include "programs/tarven/tarven_report_reader.h"
+
+#include "common/character_rows.h"
+#include "common/report.h"
+#include "programs/tarven/tarven_report.h"
+
+namespace kelm::tarven {
+
+namespace {
+
+// "Approximation by     1000 random character permutations": the trial count as printed.
+std::string trialsOf(const ReportHead& head) {
+    for (const auto& line : head.settings) {
+        const auto w = words(line);
+        if (w.size() == 6 && w[0] == "Approximation" && isPrintedNumber(w[2])) return w[2];
+    }
+    return {};
+}
+
+}  // namespace
+
+ReadReport readTarvenReport(std::string_view text) {
+    ReportLines lines(text);
+    const ReportHead head = readReportHead(lines, {reportTitle});
+    const std::string trials = trialsOf(head);
+    if (trials.empty()) lines.fail("the settings name no trial count");
+    for (const char* heading : resultsHead) lines.expect(heading, "the column heads of the results");
+    lines.expect(closingRule, "the rule under the column heads");
+
+    ReadReport report;
+    report.program = "tarven";
+    report.settings = head.analysis;
+    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    ResultTable table;
+    table.columns = {"character", "kind", "equivalent_to", "observed", "expected", "probability",
+                     "minimum_probability", "minimum", "arrangements", "mode"};
+    const std::string approximate = std::to_string(std::stoll(trials) + 1);
+    for (std::string line = lines.take(); line != closingRule; line = lines.take()) {
+        const CharacterRowText row = readCharacterRow(lines, line, uninformativeText, equivalentText, 6);
+        std::vector<std::string> cells = {row.character, row.kind, row.equivalentTo};
+        cells.insert(cells.end(), row.numbers.begin(), row.numbers.end());
+        if (row.kind == "tested") cells.push_back(row.numbers[5] == approximate ? "approximate" : "exact");
+        table.addRow(std::move(cells));
+    }
+    report.figure.title = "TARVEN: Le Quesne probabilities";
+    report.figure.panels.push_back(probabilityPanel(table, 5, 0));
+    report.tables.push_back(std::move(table));
+    return report;
+}
+
+}  // namespace kelm::tarven
