@@ -82,4 +82,21 @@ for run in "${runs[@]}"; do
   echo "          console in $demo/$program.log"
 done
 
+# The reports as tables and figures, for the programs whose reports kelm-report reads.
+report_readers=" tarven strumvel mosket "
+echo
+echo "== Tables and figures (kelm-report)"
+if [ -x "$bin/kelm-report" ]; then
+  for run in "${runs[@]}"; do
+    read -r program outputs <<< "$run"
+    report=$demo/${outputs%% *}
+    [[ $report_readers == *" $program "* ]] && [ -f "$report" ] || continue
+    if ! "$bin/kelm-report" "$report" --format png --out "$demo/figures" | sed "s|^Written |$program: |"; then
+      failed=1
+    fi
+  done
+else
+  echo "kelm-report was not built (libcairo2-dev missing)"
+fi
+
 exit "$failed"

@@ -119,6 +119,7 @@ ReadReport readRankingReport(std::string_view text) {
             core.push_back(std::move(c));
         }
     }
+    if (lines.peek().empty()) lines.take();  // the line end after a full line of numbers
     const std::string coreMean = oneNumber(lines, after(lines, lines.take(), coreMeanLabel));
     const std::string coreWeight = oneNumber(lines, after(lines, lines.take(), coreWeightLabel));
 

@@ -1,0 +1,214 @@
+// kelm-report on real reports: the demonstration's and the end-to-end tests' golden reports.
+
+#include <gtest/gtest.h>
+#include <libxml/parser.h>
+
+#include <regex>
+#include <sstream>
+
+#include "../support/program_run.h"
+#include "common/report_table.h"
+#include "programs/report/command_line.h"
+#include "programs/report/figure.h"
+
+namespace kelm::report {
+namespace {
+
+using kelm::testing::readFile;
+using kelm::testing::ScratchDirectory;
+using kelm::testing::writeFile;
+namespace fs = std::filesystem;
+
+fs::path testsFolder() { return fs::path(KELM_TEST_DATA_DIR).parent_path().parent_path(); }
+
+struct GoldenReport {
+    const char* path;     // under tests/
+    const char* program;
+    // A result line of the report, as the number of its row: "  12:" or "  12 :" (character
+    // reports) or "12 - Deleted" (ranking iterations).
+    const char* resultLine;
+};
+
+const GoldenReport goldenReports[] = {
+    {"report/data/demo_tarven.out", "tarven", R"(^ *(\d+):)"},
+    {"tarven/data/exact.expected", "tarven", R"(^ *(\d+):)"},
+    {"tarven/data/polar.expected", "tarven", R"(^ *(\d+):)"},
+    {"report/data/demo_mosket.out", "mosket", R"(^ *(\d+) :)"},
+    {"mosket/data/held.expected", "mosket", R"(^ *(\d+) :)"},
+    {"mosket/data/missing_moves.expected", "mosket", R"(^ *(\d+) :)"},
+    {"report/data/demo_strumvel.out", "strumvel", R"(^(\d+) - Deleted)"},
+    {"strumvel/data/tie_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
+    {"strumvel/data/weights_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
+};
+
+void PrintTo(const GoldenReport& report, std::ostream* out) { *out << report.path; }
+
+class GoldenReportTest : public ::testing::TestWithParam<GoldenReport> {};
+
+std::vector<std::vector<std::string>> tsvRows(const std::string& text) {
+    std::vector<std::vector<std::string>> rows;
+    for (const auto& line : kelm::testing::lines(text)) {
+        if (line.starts_with('#')) continue;
+        std::vector<std::string> cells;
+        std::stringstream in(line);
+        for (std::string cell; std::getline(in, cell, '\t');) cells.push_back(cell);
+        if (line.ends_with('\t')) cells.emplace_back();
+        rows.push_back(cells);
+    }
+    return rows;
+}
+
+// Every row of the main table stands for one result line of the report, in order, and every
+// number of the row is printed on that line (a ranking iteration's line and the two after it).
+TEST_P(GoldenReportTest, MainTableHoldsTheReportsResultLinesAndTheirNumbers) {
+    const std::string text = readFile(testsFolder() / GetParam().path);
+    const ReadReport read = readAnyReport(text);
+    EXPECT_EQ(read.program, GetParam().program);
+    const auto rows = tsvRows(tableText(read.tables.at(0), read.settings));
+    const auto reportLines = kelm::testing::lines(text);
+    const std::regex resultLine(GetParam().resultLine);
+    std::vector<std::size_t> resultAt;
+    for (std::size_t i = 0; i < reportLines.size(); ++i) {
+        if (std::regex_search(reportLines[i], resultLine)) resultAt.push_back(i);
+    }
+    ASSERT_EQ(rows.size(), resultAt.size() + 1);  // the header row
+    ASSERT_GT(resultAt.size(), 0u);
+    for (std::size_t r = 0; r < resultAt.size(); ++r) {
+        const auto& row = rows[r + 1];
+        ASSERT_EQ(row.size(), rows[0].size());
+        std::string printed = reportLines[resultAt[r]];
+        if (read.program == "strumvel") printed += reportLines[resultAt[r] + 1] + reportLines[resultAt[r] + 2];
+        std::replace(printed.begin(), printed.end(), ':', ' ');
+        const auto printedWords = words(printed);
+        for (std::size_t c = 0; c + (read.program == "strumvel" ? 1 : 0) < row.size(); ++c) {
+            for (const auto& number : words(row[c])) {
+                if (!isPrintedNumber(number)) continue;
+                EXPECT_NE(std::find(printedWords.begin(), printedWords.end(), number), printedWords.end())
+                    << "row " << r + 1 << " column " << rows[0][c] << ": " << number << " not on line "
+                    << resultAt[r] + 1;
+            }
+        }
+    }
+}
+
+// Any report cut before its last line is refused, naming a line at or past the cut.
+TEST_P(GoldenReportTest, ReportCutShortIsRefusedAtTheCut) {
+    const std::string text = readFile(testsFolder() / GetParam().path);
+    const auto reportLines = kelm::testing::lines(text);
+    std::size_t last = reportLines.size();
+    while (last > 0 && reportLines[last - 1].empty()) --last;
+    for (std::size_t kept = 0; kept + 1 < last; kept += 1 + kept / 8) {
+        std::string cut;
+        for (std::size_t i = 0; i < kept; ++i) cut += reportLines[i] + "\n";
+        try {
+            readAnyReport(cut);
+            ADD_FAILURE() << "a report cut after " << kept << " lines was read";
+        } catch (const ReportFormatError& e) {
+            EXPECT_GE(e.lineNumber(), std::min<std::size_t>(kept, 2)) << "cut after " << kept << " lines";
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Reports, GoldenReportTest, ::testing::ValuesIn(goldenReports),
+                         [](const auto& test) {
+                             std::string name = test.param.path;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+struct Damage {
+    const char* name;
+    const char* from;  // text replaced in the demonstration's TARVEN report
+    const char* to;
+    std::size_t line;  // the line the refusal names
+};
+
+TEST(DamagedReport, IsRefusedNamingTheLine) {
+    const std::string text = readFile(testsFolder() / "report/data/demo_tarven.out");
+    const Damage damages[] = {
+        {"title", "TARVEN   - Le", "TARVEN  - Le", 2},
+        {"number", "  3:   39      91.66", "  3:   39      9x.66", 23},
+        {"missing column", "  3:   39      91.66", "  3:   91.66", 23},
+        {"date line", "KELM 4.0 - ", "KELM 3.0 - ", 1},
+    };
+    for (const auto& damage : damages) {
+        std::string damaged = text;
+        damaged.replace(damaged.find(damage.from), std::string_view(damage.from).size(), damage.to);
+        try {
+            readAnyReport(damaged);
+            ADD_FAILURE() << damage.name << ": read";
+        } catch (const ReportFormatError& e) {
+            EXPECT_EQ(e.lineNumber(), damage.line) << damage.name << ": " << e.what();
+        }
+    }
+}
+
+bool parsesAsXml(const std::string& text) {
+    xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "figure.svg", nullptr,
+                                       XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    const bool parsed = document != nullptr && xmlDocGetRootElement(document) != nullptr &&
+                        std::string(reinterpret_cast<const char*>(xmlDocGetRootElement(document)->name)) == "svg";
+    xmlFreeDoc(document);
+    return parsed;
+}
+
+TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
+    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out"}) {
+        const ReadReport read = readAnyReport(readFile(testsFolder() / "report/data" / report));
+        EXPECT_TRUE(parsesAsXml(drawFigure(read.figure, FigureFormat::svg))) << report;
+        EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
+        EXPECT_TRUE(drawFigure(read.figure, FigureFormat::pdf).starts_with("%PDF-")) << report;
+    }
+}
+
+struct CommandRun {
+    int status;
+    std::string out, err;
+};
+
+CommandRun run(std::vector<std::string> arguments) {
+    std::ostringstream out, err;
+    const int status = runReport(arguments, out, err);
+    return {status, out.str(), err.str()};
+}
+
+TEST(CommandLine, WritesTablesAndFigureOfEachReportAndNothingForARefusedOne) {
+    ScratchDirectory scratch("kelm-report");
+    fs::copy_file(testsFolder() / "report/data/demo_strumvel.out", scratch / "ranking.out");
+    writeFile(scratch / "cut.out", readFile(testsFolder() / "report/data/demo_tarven.out").substr(0, 900));
+    writeFile(scratch / "letter.txt", "Dear colleague,\nplease find attached\n");
+    const auto result = run({(scratch / "ranking.out").string(), (scratch / "cut.out").string(),
+                             (scratch / "letter.txt").string(), "--format=png"});
+    EXPECT_EQ(result.status, reportRefused);
+    EXPECT_TRUE(fs::exists(scratch / "ranking.tsv"));
+    EXPECT_TRUE(fs::exists(scratch / "ranking.characters.tsv"));
+    EXPECT_TRUE(fs::exists(scratch / "ranking.png"));
+    EXPECT_NE(result.err.find("cut.out line "), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("letter.txt line 2: not a report of the suite"), std::string::npos) << result.err;
+    std::size_t files = 0;
+    for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++files;
+    EXPECT_EQ(files, 6u);  // the three reports and the three files of the whole one
+}
+
+TEST(CommandLine, NeverOverwritesAReportItReads) {
+    ScratchDirectory scratch("kelm-report");
+    const std::string report = readFile(testsFolder() / "report/data/demo_mosket.out");
+    writeFile(scratch / "mosket.tsv", report);
+    const auto result = run({(scratch / "mosket.tsv").string(), "--out", scratch.path().string()});
+    EXPECT_EQ(result.status, reportRefused);
+    EXPECT_EQ(readFile(scratch / "mosket.tsv"), report);
+    EXPECT_FALSE(fs::exists(scratch / "mosket.svg"));
+}
+
+TEST(CommandLine, WrongCommandLinesAreUsageErrors) {
+    for (const auto& arguments : std::vector<std::vector<std::string>>{
+             {}, {"--format", "gif", "r.out"}, {"--colour", "r.out"}, {"r.out", "--out"}, {"--help=yes"}}) {
+        EXPECT_EQ(run(arguments).status, reportUsage) << (arguments.empty() ? "" : arguments[0]);
+    }
+    EXPECT_EQ(run({"--help"}).status, reportDone);
+}
+
+}  // namespace
+}  // namespace kelm::report
