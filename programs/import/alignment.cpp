@@ -96,6 +96,10 @@ bool renamed(const std::string& name, const std::string& written) {
     return underscored != written;
 }
 
+std::string withoutByteOrderMark(const std::string& text) {
+    return text.rfind("\xEF\xBB\xBF", 0) == 0 ? text.substr(3) : text;
+}
+
 void requireOneKind(const Alignment& alignment) {
     if (!alignment.characterKinds.empty())
         throw ImportError("the matrix mixes sequence and discrete characters: choose characters "

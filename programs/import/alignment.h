@@ -78,6 +78,9 @@ std::string dataFileName(const std::string& name);
 // write names with blanks), so that the user should be told.
 bool renamed(const std::string& name, const std::string& written);
 
+// The text without the UTF-8 byte order mark that some editors put at its start.
+std::string withoutByteOrderMark(const std::string& text);
+
 // Refuses a matrix whose characters are of different kinds.
 void requireOneKind(const Alignment& alignment);
 

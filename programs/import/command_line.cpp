@@ -8,6 +8,7 @@
 #include <ostream>
 #include <sstream>
 
+#include "common/dialogue.h"
 #include "common/whole_file.h"
 #include "programs/import/binary_file.h"
 #include "programs/import/ncl_input.h"
@@ -43,7 +44,7 @@ const std::vector<std::string> valueOptions = {"--format", "--type",    "--chara
                                                "--title",  "--for",     "--complex",
                                                "--part",   "--outgroup", "--tree"};
 const std::vector<std::string> flagOptions = {"--gaps-missing", "--codon-parts",
-                                              "--purine-pyrimidine"};
+                                              "--purine-pyrimidine", "--full-names"};
 
 bool listed(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -52,9 +53,9 @@ bool listed(const std::vector<std::string>& list, const std::string& item) {
 // The options each command takes; any other is refused rather than passed over in silence.
 const std::map<std::string, std::vector<std::string>> commandOptions = {
     {"symbols", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
-                 "--codon-parts", "--gaps-missing"}},
+                 "--codon-parts", "--gaps-missing", "--full-names"}},
     {"binary", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
-                "--codon-parts", "--outgroup", "--purine-pyrimidine"}},
+                "--codon-parts", "--outgroup", "--purine-pyrimidine", "--full-names"}},
     {"splits", {"--format", "--tree"}},
 };
 
@@ -72,12 +73,19 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
     Arguments parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
-        if (listed(valueOptions, a)) {
+        const auto equals = a.find('=');
+        if (a.rfind("--", 0) == 0 && equals != std::string::npos) {
+            // GNU style: --option=value.
+            const std::string option = a.substr(0, equals);
+            if (listed(flagOptions, option)) throw UsageError(option + " takes no value");
+            if (!listed(valueOptions, option)) throw UsageError("unknown option " + option);
+            parsed.values[option].push_back(a.substr(equals + 1));
+        } else if (listed(valueOptions, a)) {
             if (i + 1 == arguments.size()) throw UsageError(a + " needs a value");
             parsed.values[a].push_back(arguments[++i]);
         } else if (listed(flagOptions, a)) {
             parsed.flags[a] = true;
-        } else if (a.rfind("--", 0) == 0) {
+        } else if (a.rfind("--", 0) == 0 || (a.size() > 1 && a[0] == '-')) {
             throw UsageError("unknown option " + a);
         } else if (parsed.command.empty()) {
             parsed.command = a;
@@ -95,6 +103,21 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
+// The output names standard output: "-", or a name of its file descriptor.
+bool namesStandardOutput(const std::string& path) {
+    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+}
+
+// The programs take names of at most 40 characters at their prompts, and cut longer ones.
+void warnOfLongName(const std::string& path, std::ostream& err) {
+    if (namesStandardOutput(path)) return;
+    const std::string name = std::filesystem::path(path).filename().string();
+    if (name.size() > kelm::maxNameLength)
+        err << "kelm-import: warning: the name " << name << " has " << name.size()
+            << " characters; the programs take at most " << kelm::maxNameLength
+            << " at their prompts, so rename it before you type it there\n";
+}
+
 std::string readFile(const std::string& path) {
     // A directory opens here but reads as nothing, which the readers would take for bad data.
     if (std::filesystem::is_directory(path))
@@ -103,7 +126,7 @@ std::string readFile(const std::string& path) {
     if (!in) throw ImportError("cannot open " + path);
     std::ostringstream text;
     text << in.rdbuf();
-    return text.str();
+    return withoutByteOrderMark(text.str());
 }
 
 std::string baseName(const std::string& path) {
@@ -111,6 +134,7 @@ std::string baseName(const std::string& path) {
 }
 
 void refuseOverwritingInput(const std::vector<std::string>& inputs, const std::string& output) {
+    if (namesStandardOutput(output)) return;
     std::error_code error;
     for (const auto& input : inputs)
         if (std::filesystem::equivalent(input, output, error))
@@ -119,12 +143,11 @@ void refuseOverwritingInput(const std::vector<std::string>& inputs, const std::s
 
 Alignment readMatrix(const Arguments& args) {
     const std::string& path = args.files[0];
-    const InputFormat format = args.values.count("--format")
-                                   ? inputFormatNamed(args.value("--format"))
-                                   : InputFormat::automatic;
-    std::optional<DataKind> kind;
-    if (args.values.count("--type")) kind = dataKindNamed(args.value("--type"));
-    Alignment a = readAlignment(readFile(path), path, format, kind);
+    MatrixReading reading;
+    if (args.values.count("--format")) reading.format = inputFormatNamed(args.value("--format"));
+    if (args.values.count("--type")) reading.kind = dataKindNamed(args.value("--type"));
+    reading.fullNames = args.flag("--full-names");
+    Alignment a = readAlignment(readFile(path), path, reading);
     if (args.values.count("--characters"))
         a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
     return a;
@@ -188,6 +211,12 @@ Conversion convert(const Arguments& args) {
 }
 
 }  // namespace
+
+std::string versionText() {
+    return "kelm-import (KELM 4.0) 4.0\n"
+           "Converts NEXUS, PHYLIP, FASTA and Newick files into the data and split files of the "
+           "KELM 4.0\nprograms; README.md tells how to cite KELM 4.0.\n";
+}
 
 std::string usageText() {
     return R"(Usage:
@@ -267,6 +296,10 @@ void writeWhole(const std::string& path, const std::string& text) {
 }
 
 int runImport(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    if (listed(arguments, "--version")) {
+        out << versionText();
+        return importDone;
+    }
     if (arguments.empty() || listed(arguments, "--help") || listed(arguments, "-h")) {
         (arguments.empty() ? err : out) << usageText();
         return arguments.empty() ? importUsage : importDone;
@@ -277,8 +310,17 @@ int runImport(const std::vector<std::string>& arguments, std::ostream& out, std:
         refuseOverwritingInput(inputs, args.files.back());
         const Conversion result = convert(args);
         for (const auto& note : result.notes) err << "kelm-import: " << note << '\n';
-        writeWhole(args.files.back(), result.text);
-        out << "Written " << args.files.back() << '\n';
+        const std::string& output = args.files.back();
+        warnOfLongName(output, err);
+        if (namesStandardOutput(output)) {
+            // Written through the stream the program already has: reopening the name would
+            // truncate a file that standard output is redirected to, even with >>.
+            out << result.text << std::flush;
+            if (!out) throw ImportError("cannot write to standard output");
+        } else {
+            writeWhole(output, result.text);
+        }
+        err << "Written " << output << '\n';
         return importDone;
     } catch (const UsageError& e) {
         err << "kelm-import: " << e.what() << "\n(kelm-import --help shows how to use it)\n";

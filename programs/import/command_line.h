@@ -14,6 +14,8 @@ inline constexpr int importUsage = 2;    // the command line itself is wrong
 
 // The text of `kelm-import --help`.
 std::string usageText();
+// The text of `kelm-import --version`.
+std::string versionText();
 
 // Runs one command (the arguments after the program name); messages go to `out` and `err`.
 int runImport(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err);

@@ -14,17 +14,13 @@
 #include <ncl.h>
 #include <nxsmultiformat.h>
 
+#include "programs/import/plain_matrix.h"
+
 namespace kelm::import {
 
 namespace {
 
 using Format = MultiFormatReader::DataFormatType;
-
-// What is wrong with the layout of a file whatever the data type it is read as (sequences of
-// unequal lengths, a PHYLIP file of two readings): trying another type does not help.
-struct LayoutError : ImportError {
-    using ImportError::ImportError;
-};
 
 // The blocks that a parse creates belong to the caller: they go with the reader.
 struct ReaderDeleter {
@@ -171,34 +167,6 @@ bool startsNexus(const std::string& text) {
     return head == "#NEXUS";
 }
 
-Format fastaFormat(DataKind kind) {
-    switch (kind) {
-        case DataKind::dna: return MultiFormatReader::FASTA_DNA_FORMAT;
-        case DataKind::rna: return MultiFormatReader::FASTA_RNA_FORMAT;
-        case DataKind::protein: return MultiFormatReader::FASTA_AA_FORMAT;
-        case DataKind::standard: break;
-    }
-    throw ImportError("FASTA files hold sequences: give --type dna, rna or protein");
-}
-
-Format phylipFormat(DataKind kind, bool interleaved) {
-    switch (kind) {
-        case DataKind::dna:
-            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_DNA_FORMAT
-                               : MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT;
-        case DataKind::rna:
-            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_RNA_FORMAT
-                               : MultiFormatReader::RELAXED_PHYLIP_RNA_FORMAT;
-        case DataKind::protein:
-            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_AA_FORMAT
-                               : MultiFormatReader::RELAXED_PHYLIP_AA_FORMAT;
-        case DataKind::standard:
-            return interleaved ? MultiFormatReader::INTERLEAVED_RELAXED_PHYLIP_DISC_FORMAT
-                               : MultiFormatReader::RELAXED_PHYLIP_DISC_FORMAT;
-    }
-    return MultiFormatReader::RELAXED_PHYLIP_DNA_FORMAT;
-}
-
 DataKind kindOf(NxsCharactersBlock::DataTypesEnum type) {
     switch (type) {
         case NxsCharactersBlock::dna:
@@ -266,7 +234,7 @@ Alignment alignmentFrom(const MultiFormatReader& reader, const std::string& name
         if (reader.GetNumCharactersBlocks(taxa) > 0) chars = reader.GetCharactersBlock(taxa, 0);
     }
     if (!chars && reader.GetNumUnalignedBlocks(nullptr) > 0)
-        throw LayoutError(name + ": the sequences are not all of one length, so they are not "
+        throw ImportError(name + ": the sequences are not all of one length, so they are not "
                                  "aligned; align them first");
     if (!chars) throw ImportError(name + ": no matrix found");
 
@@ -333,48 +301,59 @@ std::string baseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// '#NEXUS' is NEXUS, '>' is FASTA, anything else PHYLIP.
-InputFormat matrixFormatOf(const std::string& text) {
-    if (startsNexus(text)) return InputFormat::nexus;
-    return firstToken(text).rfind('>', 0) == 0 ? InputFormat::fasta : InputFormat::phylip;
+std::string upperCase(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) {
+        return static_cast<char>(c < 128 ? std::toupper(c) : c);
+    });
+    return text;
 }
 
-// A FASTA or PHYLIP matrix of the given kind, in the layout that `format` names.
-Alignment readPlainMatrix(const std::string& text, const std::string& name, InputFormat format,
-                          DataKind kind) {
-    const auto read = [&](Format f) { return alignmentFrom(*parse(text, name, f), name); };
-    switch (format) {
-        case InputFormat::fasta: return read(fastaFormat(kind));
-        case InputFormat::phylip: return read(phylipFormat(kind, false));
-        case InputFormat::phylipInterleaved: return read(phylipFormat(kind, true));
+std::string firstLine(const std::string& text) {
+    const auto start = text.find_first_not_of(" \t\r\n");
+    if (start == std::string::npos) return {};
+    return text.substr(start, text.find_first_of("\r\n", start) - start);
+}
+
+// The format of a matrix file by its first line; files that hold no matrix the conversion
+// reads are refused here, named for what they are.
+InputFormat matrixFormatOf(const std::string& text, const std::string& name) {
+    const std::string head = upperCase(firstLine(text));
+    if (head.empty()) throw ImportError(name + ": the file is empty");
+    if (startsNexus(text)) return InputFormat::nexus;
+    if (head.front() == '>') return InputFormat::fasta;
+    if (head.rfind("CLUSTAL", 0) == 0 || head.rfind("MUSCLE", 0) == 0 ||
+        head.rfind("PROBCONS", 0) == 0)
+        return InputFormat::clustal;
+    if (head.rfind("# STOCKHOLM", 0) == 0) return InputFormat::stockholm;
+    if (head.front() == '(')
+        throw ImportError(name + ": a Newick tree, not a matrix; kelm-import splits TREE "
+                                 "DATAFILE OUTPUT makes a split file of it");
+    const std::string upper = upperCase(text.substr(0, 4096));
+    if (head.rfind("!!NA_MULTIPLE_ALIGNMENT", 0) == 0 ||
+        head.rfind("!!AA_MULTIPLE_ALIGNMENT", 0) == 0 || head.rfind("PILEUP", 0) == 0 ||
+        (upper.find(" MSF:") != std::string::npos && upper.find("\n//") != std::string::npos))
+        throw ImportError(name + ": an MSF (GCG) alignment, which is not read here; save it as "
+                                 "FASTA or PHYLIP and convert that");
+    return InputFormat::phylip;
+}
+
+Alignment readPlainMatrix(const std::string& text, const std::string& name,
+                          const MatrixReading& reading) {
+    PlainReading plain;
+    plain.kind = reading.kind;
+    plain.fullNames = reading.fullNames;
+    switch (reading.format) {
+        case InputFormat::fasta: return readFastaMatrix(text, name, plain);
+        case InputFormat::clustal: return readClustalMatrix(text, name, plain);
+        case InputFormat::stockholm: return readStockholmMatrix(text, name, plain);
+        case InputFormat::phylipStrict: plain.strictNames = true; break;
+        case InputFormat::phylipInterleaved: plain.layout = PhylipLayout::interleaved; break;
+        case InputFormat::phylip:
+            plain.layout = PhylipLayout::sequential;
+            break;
         default: break;
     }
-    throw ImportError(name + ": not a FASTA or PHYLIP matrix");
-}
-
-// PHYLIP of either layout. Names are not told from states by their letters, so an interleaved
-// file may also read as a sequential one (name "Cat", then states "ACGTABat..."): a file that
-// reads both ways into different matrices is refused rather than guessed.
-Alignment readPhylipEitherLayout(const std::string& text, const std::string& name, DataKind kind) {
-    std::optional<Alignment> sequential, interleaved;
-    std::string sequentialError;
-    try {
-        sequential = readPlainMatrix(text, name, InputFormat::phylip, kind);
-    } catch (const ImportError& e) {
-        sequentialError = e.what();
-    }
-    try {
-        interleaved = readPlainMatrix(text, name, InputFormat::phylipInterleaved, kind);
-    } catch (const ImportError&) {
-    }
-    if (sequential && interleaved &&
-        (sequential->taxa != interleaved->taxa || sequential->rows != interleaved->rows))
-        throw LayoutError(name + ": the file reads as sequential and as interleaved PHYLIP, into "
-                                 "different matrices; give --format phylip or --format "
-                                 "phylip-interleaved");
-    if (sequential) return *sequential;
-    if (interleaved) return *interleaved;
-    throw ImportError(sequentialError);
+    return readPhylipMatrix(text, name, plain);
 }
 
 }  // namespace
@@ -383,10 +362,12 @@ InputFormat inputFormatNamed(const std::string& name) {
     static const std::map<std::string, InputFormat> names = {
         {"nexus", InputFormat::nexus},   {"fasta", InputFormat::fasta},
         {"phylip", InputFormat::phylip}, {"phylip-interleaved", InputFormat::phylipInterleaved},
-        {"newick", InputFormat::newick}};
+        {"phylip-strict", InputFormat::phylipStrict}, {"clustal", InputFormat::clustal},
+        {"stockholm", InputFormat::stockholm},    {"newick", InputFormat::newick}};
     if (const auto f = names.find(name); f != names.end()) return f->second;
     throw ImportError("unknown format '" + name +
-                      "' (nexus, fasta, phylip, phylip-interleaved or newick)");
+                      "' (nexus, fasta, phylip, phylip-interleaved, phylip-strict, clustal, "
+                      "stockholm or newick)");
 }
 
 DataKind dataKindNamed(const std::string& name) {
@@ -398,43 +379,39 @@ DataKind dataKindNamed(const std::string& name) {
     throw ImportError("unknown data type '" + name + "' (dna, rna, standard or protein)");
 }
 
-Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
-                        std::optional<DataKind> plainKind) {
-    const bool guessed = format == InputFormat::automatic;
-    if (guessed) format = matrixFormatOf(text);
-    if (format == InputFormat::newick) throw ImportError(name + ": a tree file holds no matrix");
-    if (format == InputFormat::nexus)
+Alignment readAlignment(const std::string& fileText, const std::string& name,
+                        const MatrixReading& reading) {
+    const std::string text = withoutByteOrderMark(fileText);
+    MatrixReading chosen = reading;
+    const bool guessed = reading.format == InputFormat::automatic;
+    if (guessed) chosen.format = matrixFormatOf(text, name);
+    if (chosen.format == InputFormat::newick)
+        throw ImportError(name + ": a tree file holds no matrix");
+    if (chosen.format == InputFormat::nexus)
         return alignmentFrom(*parse(text, name, MultiFormatReader::NEXUS_FORMAT), name);
-    const auto readAs = [&](DataKind kind) {
-        return guessed && format == InputFormat::phylip ? readPhylipEitherLayout(text, name, kind)
-                                                        : readPlainMatrix(text, name, format, kind);
-    };
+    if (guessed && chosen.format == InputFormat::phylip) chosen.format = InputFormat::automatic;
     try {
-        if (plainKind) return readAs(*plainKind);
-        try {
-            return readAs(DataKind::dna);
-        } catch (const LayoutError&) {
-            throw;
-        } catch (const ImportError& asDna) {
-            try {
-                return readAs(DataKind::rna);
-            } catch (const ImportError&) {
-            }
-            throw ImportError(std::string(asDna.what()) +
-                              "; read as DNA and as RNA: for amino acids or discrete characters "
-                              "give --type protein or --type standard");
-        }
-    } catch (const LayoutError&) {
-        throw;
+        return readPlainMatrix(text, name, chosen);
     } catch (const ImportError& e) {
-        if (!guessed || format != InputFormat::phylip) throw;
-        throw ImportError(std::string(e.what()) + "; read as PHYLIP, since the file starts "
-                                                  "neither with #NEXUS nor with '>'");
+        const std::string message = e.what();
+        const bool notPhylip = message.find("does not hold the numbers of taxa") != std::string::npos;
+        if (!guessed || chosen.format != InputFormat::automatic || !notPhylip) throw;
+        throw ImportError(message + "; read as PHYLIP, since the file starts neither with #NEXUS "
+                                    "nor with '>'");
     }
 }
 
-Tree readTree(const std::string& text, const std::string& name, InputFormat format,
+Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
+                        std::optional<DataKind> plainKind) {
+    MatrixReading reading;
+    reading.format = format;
+    reading.kind = plainKind;
+    return readAlignment(text, name, reading);
+}
+
+Tree readTree(const std::string& fileText, const std::string& name, InputFormat format,
               const std::string& which) {
+    const std::string text = withoutByteOrderMark(fileText);
     if (format == InputFormat::automatic)
         format = startsNexus(text) ? InputFormat::nexus : InputFormat::newick;
     if (format != InputFormat::nexus && format != InputFormat::newick)

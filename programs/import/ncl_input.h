@@ -8,17 +8,36 @@
 
 namespace kelm::import {
 
-enum class InputFormat { automatic, nexus, fasta, phylip, phylipInterleaved, newick };
+enum class InputFormat {
+    automatic,
+    nexus,
+    fasta,
+    phylip,             // sequential, relaxed names
+    phylipInterleaved,  // relaxed names
+    phylipStrict,       // names of exactly 10 characters, either layout
+    clustal,
+    stockholm,
+    newick
+};
 
-// "nexus", "fasta", "phylip", "phylip-interleaved", "newick"; throws ImportError otherwise.
+// "nexus", "fasta", "phylip", "phylip-interleaved", "phylip-strict", "clustal", "stockholm",
+// "newick"; throws ImportError otherwise.
 InputFormat inputFormatNamed(const std::string& name);
 // "dna", "rna", "standard", "protein"; throws ImportError otherwise.
 DataKind dataKindNamed(const std::string& name);
 
-// Reads the first characters block of a NEXUS file, or a FASTA or PHYLIP matrix of the given
-// kind (without one: DNA, or RNA when the file does not read as DNA). Automatic format: '#NEXUS'
-// is NEXUS, '>' is FASTA, anything else PHYLIP in the layout it reads in (refused when it reads
-// in both into different matrices). `name` is used in messages.
+struct MatrixReading {
+    InputFormat format = InputFormat::automatic;
+    std::optional<DataKind> kind;  // FASTA, PHYLIP, Clustal, Stockholm (none: nucleotides)
+    bool fullNames = false;        // FASTA: the whole '>' line is the name
+};
+
+// Reads the first characters block of a NEXUS file, or a FASTA, PHYLIP, Clustal or Stockholm
+// matrix of the given kind. Automatic format: by the first line ('#NEXUS', '>', 'CLUSTAL',
+// '# STOCKHOLM'), anything else PHYLIP in the layout it reads in; a tree, an MSF file or an
+// empty file is refused as what it is. `name` is used in messages.
+Alignment readAlignment(const std::string& text, const std::string& name,
+                        const MatrixReading& reading);
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,
                         std::optional<DataKind> plainKind);
 

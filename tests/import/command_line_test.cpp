@@ -127,7 +127,8 @@ TEST_F(ImportCommand, CharacterSetTitleAndOutgroup) {
               "Taxon_c   001100\n"
               "Taxon_d   001110\n"
               "Taxon_e   001110\n");
-    EXPECT_EQ(out_.str(), "Written " + path("g.bin") + "\n");
+    EXPECT_EQ(err_.str(), "Written " + path("g.bin") + "\n");
+    EXPECT_EQ(out_.str(), "");
 }
 
 TEST_F(ImportCommand, CommandLineMistakes) {
@@ -160,7 +161,7 @@ TEST_F(ImportCommand, CommandLineMistakes) {
          "characters that the matrix does not have (it has 12)"},
         {{"symbols", genes, path("x"), "--characters", "7-12", "--complex", "11-13"},
          importRefused, "(it has 12)"},
-        {{"symbols", genes, path("x"), "--format", "clustal"}, importRefused, "unknown format"},
+        {{"symbols", genes, path("x"), "--format", "msf"}, importRefused, "unknown format"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.arguments), c.status) << c.message;

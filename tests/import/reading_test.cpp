@@ -86,19 +86,26 @@ INSTANTIATE_TEST_SUITE_P(
                       LayoutCase{"fasta-windows", fastaWindows, InputFormat::automatic}),
     layoutName);
 
-// Names made of nucleotide letters: read sequentially, "Bat" would be states of the first row.
-TEST(ImportReading, PhylipOfTwoReadingsIsRefusedUntilItsLayoutIsNamed) {
+// Names made of nucleotide letters: read sequentially, "Bat" would be states of the first row,
+// which would then not end at its line end; the file is read in the one layout it fits.
+TEST(ImportReading, PhylipIsReadInTheLayoutItFits) {
     const char* cats = "3 10\nCat   ACGTA\nBat   ACGTT\nGnat  ACGTA\n\nCCGTA\nCCGTA\nCCGTA\n";
+    for (const InputFormat format : {InputFormat::automatic, InputFormat::phylipInterleaved}) {
+        const Alignment a = readAlignment(cats, "cats.phy", format, std::nullopt);
+        EXPECT_EQ(a.taxa, (std::vector<std::string>{"Cat", "Bat", "Gnat"}));
+        EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGTACCGTA", "ACGTTCCGTA", "ACGTACCGTA"}));
+    }
+    // Valid in both layouts, into different matrices: refused until the layout is named.
+    const char* twoWays = "2 2\nCat A\nG\nT\nAC\n";
     try {
-        readAlignment(cats, "cats.phy", InputFormat::automatic, std::nullopt);
+        readAlignment(twoWays, "two.phy", InputFormat::automatic, std::nullopt);
         ADD_FAILURE() << "a layout was guessed";
     } catch (const ImportError& e) {
         EXPECT_NE(std::string(e.what()).find("--format phylip-interleaved"), std::string::npos)
             << e.what();
     }
-    const Alignment a = readAlignment(cats, "cats.phy", InputFormat::phylipInterleaved, std::nullopt);
-    EXPECT_EQ(a.taxa, (std::vector<std::string>{"Cat", "Bat", "Gnat"}));
-    EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGTACCGTA", "ACGTTCCGTA", "ACGTACCGTA"}));
+    EXPECT_EQ(readAlignment(twoWays, "two.phy", InputFormat::phylip, std::nullopt).rows,
+              (std::vector<std::string>{"AG", "AC"}));
 }
 
 TEST(ImportReading, AmbiguityCodesKeepPurineOrPyrimidine) {

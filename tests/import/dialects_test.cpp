@@ -1,0 +1,138 @@
+// The files users bring, in the dialects the field writes: each read as its dialect says, or
+// refused with a message that names the cause; never changed without a word.
+
+#include <gtest/gtest.h>
+
+#include <sys/wait.h>
+
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "programs/import/binary_file.h"
+#include "programs/import/command_line.h"
+#include "programs/import/ncl_input.h"
+#include "programs/import/symbol_file.h"
+#include "tests/support/program_run.h"
+
+using namespace kelm::import;
+
+namespace {
+
+using kelm::testing::readFile;
+using kelm::testing::writeFile;
+namespace fs = std::filesystem;
+
+// The message of the refusal, or a failure when the text is read.
+std::string refusal(const std::string& text, const MatrixReading& reading = {}) {
+    try {
+        readAlignment(text, "in.phy", reading);
+    } catch (const ImportError& e) {
+        return e.what();
+    }
+    ADD_FAILURE() << "accepted: " << text;
+    return {};
+}
+
+MatrixReading as(InputFormat format, std::optional<DataKind> kind = std::nullopt) {
+    MatrixReading reading;
+    reading.format = format;
+    reading.kind = kind;
+    return reading;
+}
+
+void expectParts(const std::string& message, const std::vector<std::string>& parts) {
+    for (const auto& part : parts)
+        EXPECT_NE(message.find(part), std::string::npos) << "'" << part << "' in: " << message;
+}
+
+TEST(SequentialPhylip, RowsThatDisagreeWithTheHeaderAreRefusedWithTheTaxonAndTheCounts) {
+    struct Case {
+        const char* text;
+        std::vector<std::string> said;
+    };
+    const Case cases[] = {
+        {"3 8\nalpha ACGTACGTAA\nbeta ACGTACGT\ngamma ACGTACGT\n",
+         {"taxon alpha", "has 10 characters", "the header says 8"}},
+        {"3 8\nalpha ACGTAC\nbeta ACGTACGT\ngamma ACGTACGT\n",
+         {"taxon alpha", "has 6 characters", "the header says 8"}},
+        {"3 8\nalpha ACGTACGT\nbeta ACGTACGT\ngamma ACG\n",
+         {"ends inside the row of taxon gamma", "3 of the header's 8"}},
+        // Rows over two lines, the last cut short.
+        {"2 8\nalpha ACGT\nACGT\nbeta ACGT\nAC", {"ends inside the row of taxon beta", "6 of"}},
+        {"3 8\nalpha ACGTACGT\nbeta ACGTACGT\n", {"ends after 2 of the header's 3 taxa"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const InputFormat format : {InputFormat::automatic, InputFormat::phylip})
+            expectParts(refusal(c.text, as(format)), c.said);
+    }
+    // Rows over several lines that fill the header's count read as they stand.
+    const Alignment a = readAlignment("2 8\nalpha ACGT\nACGT\nbeta ACG\nTACGT\n", "in.phy",
+                                      as(InputFormat::phylip));
+    EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGTACGT", "ACGTACGT"}));
+}
+
+TEST(OldPhylipHeader, OptionLettersAreReadOrRefusedNeverTakenForATaxon) {
+    const Alignment a = readAlignment("3 8 I\nalpha ACGT\nbeta  ACGA\ngamma ACTT\nTTTT\nGGGG\nCCCC\n",
+                                      "in.phy", MatrixReading{});
+    EXPECT_EQ(a.taxa, (std::vector<std::string>{"alpha", "beta", "gamma"}));
+    EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGTTTTT", "ACGAGGGG", "ACTTCCCC"}));
+    expectParts(refusal("3 4 W\nW    0110\nalpha ACGT\nbeta ACGA\ngamma ACTT\n"),
+                {"option letters 'W'"});
+    expectParts(refusal("2 4 I\na ACGT\nb ACGT\n", as(InputFormat::phylip)),
+                {"option I says the file is interleaved"});
+}
+
+TEST(StrictPhylip, NamesOfTenCharactersAreReadWhenAskedForAndHintedAtOtherwise) {
+    const char* strict = "3 8\nHomo sapieACGTACGT\nPan troglo ACGTACGA\nGorilla   ACGTACTT\n";
+    const Alignment a = readAlignment(strict, "in.phy", as(InputFormat::phylipStrict));
+    EXPECT_EQ(a.taxa, (std::vector<std::string>{"Homo sapie", "Pan troglo", "Gorilla"}));
+    EXPECT_EQ(a.rows[0], "ACGTACGT");
+    EXPECT_EQ(a.rows[1], "ACGTACGA");
+    expectParts(refusal(strict), {"taxon Homo", "--format phylip-strict"});
+    // A relaxed file that fails for another reason gets no such hint.
+    EXPECT_EQ(refusal("2 4\nalpha ACGT\nbeta AC\n").find("strict"), std::string::npos);
+}
+
+// The input of the discrete-character programs of the field: 0/1 and other digits.
+TEST(DiscreteCharacters, PhylipAndFastaOfStandardDataWithTypeStandard) {
+    const char* phylip = "4 5\nAlpha     11000\nBeta      11110\nGamma     00111\nDelta     0?120\n";
+    const char* fasta = ">Alpha\n11000\n>Beta\n11110\n>Gamma\n00111\n>Delta\n0?120\n";
+    for (const auto& [text, format] : {std::pair{phylip, InputFormat::automatic},
+                                       std::pair{fasta, InputFormat::fasta}}) {
+        SCOPED_TRACE(text);
+        const Alignment a = readAlignment(text, "in", as(format, DataKind::standard));
+        EXPECT_EQ(a.kind, DataKind::standard);
+        BinaryOptions binary;
+        binary.title = "d";
+        const Conversion written = binaryDataText(a, binary);
+        // Character 4 has three states and is left out.
+        EXPECT_EQ(written.text, "4 4 d\nAlpha 1100\nBeta  1110\nGamma 0011\nDelta 0?10\n");
+        EXPECT_NE(symbolDataText(a, {}).text.find("Delta 0?120"), std::string::npos);
+        // Without the type the digits are no nucleotides, and the message says what to give.
+        expectParts(refusal(text, as(format)), {"taxon Alpha, character 1", "--type standard"});
+    }
+}
+
+// Runs the executable with `arguments` in `directory`, standard output appended to out.txt.
+int appendingRun(const fs::path& directory, const std::string& arguments) {
+    const std::string command = "cd '" + directory.string() + "' && '" KELM_BIN_DIR
+                                "/kelm-import' " + arguments + " >> out.txt 2> err.txt";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(StandardOutput, DashAndDevStdoutAppendToARedirectedLogAndTheNoteGoesToErrors) {
+    kelm::testing::ScratchDirectory scratch("kelm-import-stdout");
+    writeFile(scratch / "in.phy", "2 4\na ACGT\nb ACGA\n");
+    for (const char* output : {"-", "/dev/stdout"}) {
+        SCOPED_TRACE(output);
+        writeFile(scratch / "out.txt", "log line\n");
+        ASSERT_EQ(appendingRun(scratch.path(), std::string("symbols in.phy ") + output), 0);
+        EXPECT_EQ(readFile(scratch / "out.txt"), "log line\n2 4 5 A C G T - in.phy\na ACGT\nb ACGA\n");
+        EXPECT_EQ(readFile(scratch / "err.txt"), std::string("Written ") + output + "\n");
+    }
+}
+
+}  // namespace
