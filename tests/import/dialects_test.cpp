@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -133,6 +134,85 @@ TEST(StandardOutput, DashAndDevStdoutAppendToARedirectedLogAndTheNoteGoesToError
         EXPECT_EQ(readFile(scratch / "out.txt"), "log line\n2 4 5 A C G T - in.phy\na ACGT\nb ACGA\n");
         EXPECT_EQ(readFile(scratch / "err.txt"), std::string("Written ") + output + "\n");
     }
+}
+
+}  // namespace
+
+namespace {
+
+TEST(NoMatrix, TreesMsfAndEmptyFilesGivenAsAMatrixAreNamed) {
+    struct Case {
+        const char* text;
+        const char* said;
+    };
+    const Case cases[] = {
+        {"((a,b),(c,d));\n", "a Newick tree, not a matrix"},
+        {"", "the file is empty"},
+        {"\n  \r\n", "the file is empty"},
+        {"!!NA_MULTIPLE_ALIGNMENT 1.0\n\n x.msf  MSF: 8  Type: N  Check: 1 ..\n\n//\n",
+         "an MSF (GCG) alignment"},
+        {"PileUp\n\n  MSF: 8  Type: P\n\n Name: a Len: 8\n//\n a ACGTACGT\n", "an MSF"},
+    };
+    for (const Case& c : cases) expectParts(refusal(c.text), {c.said});
+}
+
+TEST(NamedBlocks, ClustalAndStockholmAlignmentsAreRead) {
+    const char* clustal =
+        "CLUSTAL W (1.83) multiple sequence alignment\n\n"
+        "Homo    ACGTAC-T 7\nPan     ACGTACGT 8\n        ****** *\n\n"
+        "Homo    GG\nPan     GA\n        * \n";
+    const char* stockholm =
+        "# STOCKHOLM 1.0\n#=GF ID demo\nHomo ACGUAC.U\nPan  ACGUACGU\n#=GC SS_cons ........\n"
+        "\nHomo GG\nPan  GA\n//\n";
+    const Alignment c = readAlignment(clustal, "in.aln", MatrixReading{});
+    EXPECT_EQ(c.taxa, (std::vector<std::string>{"Homo", "Pan"}));
+    EXPECT_EQ(c.rows, (std::vector<std::string>{"ACGTAC-TGG", "ACGTACGTGA"}));
+    const Alignment s = readAlignment(stockholm, "in.sto", MatrixReading{});
+    EXPECT_EQ(s.kind, DataKind::rna);
+    EXPECT_EQ(s.rows, (std::vector<std::string>{"ACGUAC-UGG", "ACGUACGUGA"}));
+}
+
+TEST(ByteOrderMark, IsPassedOverInEveryFormat) {
+    const std::string mark = "\xEF\xBB\xBF";
+    const char* matrices[] = {
+        "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format datatype=dna;\n"
+        "matrix a ACGT b ACGA ;\nend;\n",
+        ">a\nACGT\n>b\nACGA\n",
+        "2 4\na ACGT\nb ACGA\n",
+        "CLUSTAL W\n\na ACGT\nb ACGA\n",
+    };
+    for (const char* text : matrices) {
+        SCOPED_TRACE(text);
+        const Alignment a = readAlignment(mark + text, "in", MatrixReading{});
+        EXPECT_EQ(a.taxa, (std::vector<std::string>{"a", "b"}));
+        EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGT", "ACGA"}));
+    }
+    for (const char* tree : {"((a,b),c,d);\n", "#NEXUS\nbegin trees; tree t = ((a,b),c,d);\nend;\n"})
+        EXPECT_EQ(readTree(mark + tree, "t.tre", InputFormat::automatic, "").leaves.size(), 4u);
+
+    kelm::testing::ScratchDirectory scratch("kelm-import-mark");
+    writeFile(scratch / "d.dat", mark + "4 1 5 A C G T -\na A\nb C\nc G\nd T\n");
+    writeFile(scratch / "t.tre", mark + "((a,b),c,d);\n");
+    std::ostringstream out, err;
+    EXPECT_EQ(runImport({"splits", (scratch / "t.tre").string(), (scratch / "d.dat").string(),
+                         (scratch / "t.spl").string()},
+                        out, err),
+              importDone)
+        << err.str();
+    EXPECT_EQ(readFile(scratch / "t.spl"), "1 t.tre\n1100\n");
+}
+
+TEST(FastaNames, AreTheIdentifierUnlessTheWholeLineIsAskedFor) {
+    const char* fasta = ">AB0123.1 Homo sapiens mitochondrion\nACGT\n>AB0124.1\tPan troglodytes \nACGA\n";
+    EXPECT_EQ(readAlignment(fasta, "in.fa", MatrixReading{}).taxa,
+              (std::vector<std::string>{"AB0123.1", "AB0124.1"}));
+    MatrixReading whole;
+    whole.fullNames = true;
+    const Alignment a = readAlignment(fasta, "in.fa", whole);
+    EXPECT_EQ(a.taxa, (std::vector<std::string>{"AB0123.1 Homo sapiens mitochondrion",
+                                                 "AB0124.1\tPan troglodytes"}));
+    EXPECT_NE(symbolDataText(a, {}).text.find("\nAB0123.1_Homo_sapiens_mitochondrion ACGT\n"),
+              std::string::npos);
 }
 
 }  // namespace
