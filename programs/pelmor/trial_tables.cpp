@@ -1,0 +1,208 @@
+#include "programs/pelmor/trial_tables.h"
+
+#include <algorithm>
+#include <bit>
+#include <numeric>
+
+#include "common/parallel.h"
+#include "common/trial_engine.h"
+
+namespace kelm::pelmor {
+
+namespace {
+
+constexpr std::uint32_t allCells = (1u << (symbolSlotCount * symbolSlotCount)) - 1;
+
+// The build targets no particular processor; the counting loop is compiled twice and the one
+// with the popcount instruction is chosen at load time where the processor has it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KELM_POPCOUNT_DISPATCH __attribute__((target_clones("popcnt", "default")))
+#else
+#define KELM_POPCOUNT_DISPATCH
+#endif
+
+KELM_POPCOUNT_DISPATCH
+std::int32_t sharedBits(const std::uint64_t* row, const std::uint64_t* drawn, int first, int end) {
+    std::int32_t count = 0;
+    for (int w = first; w < end; ++w) count += std::popcount(row[w] & drawn[w]);
+    return count;
+}
+
+int findRoot(std::array<int, 2 * symbolSlotCount>& parent, int v) {
+    while (parent[static_cast<std::size_t>(v)] != v) v = parent[static_cast<std::size_t>(v)];
+    return v;
+}
+
+}  // namespace
+
+std::uint32_t cellsThatBreak(std::uint32_t cells, int vertexCount) {
+    const int pairs = std::popcount(cells);
+    if (pairs + 1 > vertexCount - 1) return allCells & ~cells;
+    if (pairs + 1 <= 3) return 0;
+    // The table is a forest; a new pair closes a cycle when its two states are joined already.
+    // Vertices: the first character's states 0-4, the second's 5-9.
+    std::array<int, 2 * symbolSlotCount> parent;
+    std::iota(parent.begin(), parent.end(), 0);
+    for (std::uint32_t rest = cells; rest != 0; rest &= rest - 1) {
+        const int cell = std::countr_zero(rest);
+        const int a = findRoot(parent, cell / symbolSlotCount);
+        const int b = findRoot(parent, symbolSlotCount + cell % symbolSlotCount);
+        parent[static_cast<std::size_t>(a)] = b;
+    }
+    std::uint32_t breaking = 0;
+    for (int a = 0; a < symbolSlotCount; ++a) {
+        const int rootA = findRoot(parent, a);
+        for (int b = 0; b < symbolSlotCount; ++b) {
+            if (rootA == findRoot(parent, symbolSlotCount + b)) breaking |= StatePairTable::bit(a, b);
+        }
+    }
+    return breaking & ~cells;
+}
+
+TrialTables::TrialTables(int characterCount)
+    : characterCount_(characterCount), words_((symbolSlotCount * characterCount + 63) / 64),
+      bits_(static_cast<std::size_t>(characterCount) * symbolSlotCount * static_cast<std::size_t>(words_)),
+      rows_(static_cast<std::size_t>(characterCount) * symbolSlotCount) {}
+
+void TrialTables::addCommon(int i, int j, std::uint32_t cells) {
+    for (std::uint32_t rest = cells; rest != 0; rest &= rest - 1) {
+        const int cell = std::countr_zero(rest);
+        const int bit = symbolSlotCount * j + cell % symbolSlotCount;
+        std::uint64_t* words = &bits_[rowStart(i, cell / symbolSlotCount)];
+        words[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+}
+
+void TrialTables::setCorrections(std::vector<std::vector<Correction>> corrections) {
+    corrections_ = std::move(corrections);
+    charactersWithRows_.clear();
+    for (int i = 0; i < characterCount_; ++i) {
+        bool any = false;
+        for (int a = 0; a < symbolSlotCount; ++a) {
+            const std::uint64_t* words = row(i, a);
+            int first = 0;
+            int end = words_;
+            while (first < end && words[first] == 0) ++first;
+            while (end > first && words[end - 1] == 0) --end;
+            rows_[static_cast<std::size_t>(i * symbolSlotCount + a)] =
+                Row{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end)};
+            any = any || first < end;
+        }
+        if (any) charactersWithRows_.push_back(i);
+    }
+}
+
+std::int32_t TrialTables::caused(int taxon, const std::uint8_t* slots, std::uint64_t* scratch) const {
+    std::fill(scratch, scratch + words_, 0);
+    for (int j = 0; j < characterCount_; ++j) {
+        if (slots[j] == noState) continue;
+        const int bit = symbolSlotCount * j + slots[j];
+        scratch[bit / 64] |= std::uint64_t{1} << (bit % 64);
+    }
+    std::int32_t count = 0;
+    for (const int i : charactersWithRows_) {
+        const std::uint8_t slot = slots[i];
+        if (slot == noState) continue;
+        const Row& range = rows_[static_cast<std::size_t>(i * symbolSlotCount + slot)];
+        count += sharedBits(row(i, slot), scratch, range.firstWord, range.endWord);
+    }
+    for (const Correction& c : corrections_[static_cast<std::size_t>(taxon)]) {
+        const int cell = symbolSlotCount * slots[c.first] + slots[c.second];
+        count += static_cast<std::int32_t>((c.ownCells >> cell) & 1u) -
+                 static_cast<std::int32_t>((c.commonCells >> cell) & 1u);
+    }
+    return count;
+}
+
+namespace {
+
+// One tested taxon per group, one random taxon per trial. A trial's record holds the drawn
+// slot of every character (noState where the taxon keeps a missing entry or is not replaced).
+class RandomTaxonJob {
+public:
+    using Value = std::int32_t;
+
+    RandomTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
+                   std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+                   const JackknifeProgress& progress)
+        : matrix_(matrix), model_(model), trials_(trials), tables_(tables), result_(result),
+          progress_(progress), listed_(statesInOrderOfOccurrence(matrix)),
+          slots_(matrix.states.size()),
+          scratchStride_(static_cast<std::size_t>(tables.words()) + 8),
+          scratch_(workerThreadCount() * scratchStride_) {
+        for (int j = 0; j < matrix.characterCount; ++j) {
+            if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2) replaceable_.push_back(j);
+        }
+        for (std::size_t k = 0; k < matrix.states.size(); ++k) {
+            slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
+        }
+    }
+
+    std::int64_t groupCount() const { return static_cast<std::int64_t>(result_.taxa.size()); }
+    std::int64_t trialCount(std::int64_t) const { return trials_; }
+    std::size_t recordSize(std::int64_t) const {
+        return (static_cast<std::size_t>(matrix_.characterCount) + 3) / 4;
+    }
+
+    void draw(std::int64_t group, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+        auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
+        std::fill(drawn, drawn + record.size() * 4, noState);
+        const int t = taxonOf(group);
+        const auto taxa = static_cast<std::uint32_t>(matrix_.taxonCount);
+        for (const int j : replaceable_) {
+            const std::int8_t* column = &slots_[static_cast<std::size_t>(j) * taxa];
+            if (column[t] < 0) continue;  // a missing entry stays missing
+            if (model_ == Model::equiprobable) {
+                const auto& states = listed_[static_cast<std::size_t>(j)];
+                const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
+                drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
+            } else {
+                std::int8_t donor;
+                do {
+                    donor = column[random.randomPosition(taxa) - 1];
+                } while (donor < 0);
+                drawn[j] = static_cast<std::uint8_t>(donor);
+            }
+        }
+    }
+
+    Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
+                unsigned worker) const {
+        return tables_.caused(taxonOf(group), reinterpret_cast<const std::uint8_t*>(record.data()),
+                              &scratch_[worker * scratchStride_]);
+    }
+
+    void fold(std::int64_t group, std::int64_t trial, const Value& caused) {
+        TaxonResult& taxon = result_.taxa[static_cast<std::size_t>(group)];
+        if (trial == 0 && progress_.taxonBegins) progress_.taxonBegins(taxon.taxon);
+        taxon.mean += static_cast<double>(caused) / static_cast<double>(trials_);
+        if (caused <= taxon.caused) ++taxon.extremeCount;
+        if (progress_.trialDone) progress_.trialDone(taxon.taxon, trial + 1);
+    }
+
+private:
+    int taxonOf(std::int64_t group) const { return result_.taxa[static_cast<std::size_t>(group)].taxon; }
+
+    const SymbolMatrix& matrix_;
+    Model model_;
+    std::int32_t trials_;
+    const TrialTables& tables_;
+    JackknifeResult& result_;
+    const JackknifeProgress& progress_;
+    std::vector<std::vector<std::int8_t>> listed_;
+    std::vector<int> replaceable_;
+    std::vector<std::int8_t> slots_;  // character-major, -1 for a missing entry
+    std::size_t scratchStride_;
+    mutable std::vector<std::uint64_t> scratch_;  // per worker, apart by a cache line at least
+};
+
+}  // namespace
+
+void runRandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
+                   std::int32_t trials, const TrialTables& tables, RandomSource& random,
+                   JackknifeResult& result, const JackknifeProgress& progress) {
+    RandomTaxonJob job(matrix, counts, model, trials, tables, result, progress);
+    runTrials(job, random);
+}
+
+}  // namespace kelm::pelmor
