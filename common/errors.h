@@ -8,8 +8,8 @@
 namespace kelm {
 
 // A fatal input or output error after the dialogue: "Runtime error N at X." and exit status N.
-// 2 is a file that a later stage needs and cannot open, 101 a failed write, 106 text where a
-// number was expected.
+// 2 is a file that a later stage needs and cannot open, 100 a read past the end of such a file,
+// 101 a failed write, 106 text where a number was expected.
 struct FatalError : std::runtime_error {
     FatalError(int errorCode, std::string where)
         : std::runtime_error("Runtime error " + std::to_string(errorCode) + " at " + where + "."),
@@ -19,6 +19,7 @@ struct FatalError : std::runtime_error {
 };
 
 inline constexpr int fileNotFound = 2;
+inline constexpr int readPastEnd = 100;  // a file of the procedure ends before what it must hold
 inline constexpr int writeFailed = 101;
 inline constexpr int invalidNumber = 106;
 

@@ -57,10 +57,11 @@ std::string wholeNumber(std::int64_t value, int width) {
     return padLeft(std::to_string(value), width);
 }
 
-std::string scientific(double value, int mantissaDecimals, int exponentDigits) {
-    char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.*E", mantissaDecimals, std::fabs(value));
-    std::string text(buffer);
+namespace {
+// printf's digits of |value| ("3.00000000000000E+00") laid out with a sign place and a fixed
+// number of exponent digits.
+std::string scientificLayout(const char* printed, bool negative, int exponentDigits) {
+    std::string text(printed);
     const std::size_t e = text.find('E');
     std::string mantissa = text.substr(0, e);
     const char exponentSign = text[e + 1];
@@ -72,8 +73,20 @@ std::string scientific(double value, int mantissaDecimals, int exponentDigits) {
                                std::max(0, exponentDigits - static_cast<int>(exponent.size()))),
                            '0') +
                exponent;
-    return std::string(std::signbit(value) && value != 0.0 ? "-" : " ") + mantissa + 'E' +
-           exponentSign + exponent;
+    return std::string(negative ? "-" : " ") + mantissa + 'E' + exponentSign + exponent;
+}
+}  // namespace
+
+std::string scientific(double value, int mantissaDecimals, int exponentDigits) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.*E", mantissaDecimals, std::fabs(value));
+    return scientificLayout(buffer, std::signbit(value) && value != 0.0, exponentDigits);
+}
+
+std::string scientific(long double value, int mantissaDecimals, int exponentDigits) {
+    char buffer[128];
+    std::snprintf(buffer, sizeof buffer, "%.*LE", mantissaDecimals, std::fabs(value));
+    return scientificLayout(buffer, std::signbit(value) && value != 0.0L, exponentDigits);
 }
 
 int tailProbabilityDecimals(std::int64_t trials, int cap) {

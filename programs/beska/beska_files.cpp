@@ -1,9 +1,12 @@
 #include "programs/beska/beska_files.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "common/dialogue.h"
 #include "common/errors.h"
+#include "common/number_format.h"
+#include "common/parallel.h"
 #include "common/report.h"
 
 namespace kelm::beska {
@@ -104,21 +107,18 @@ PermHeader readPermHeader(std::string_view firstLine) {
     return header;
 }
 
-PermFileReader::PermFileReader(const std::string& path) : path_(path) {
+LineFile::LineFile(const std::string& path) : path_(path) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) throw FatalError(fileNotFound, "open " + path);
     std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
-    const auto first = nextLine();
-    header_ = readPermHeader(first ? *first : std::string_view());
-    std::rewind(file_);
 }
 
-PermFileReader::~PermFileReader() {
+LineFile::~LineFile() {
     if (file_ != nullptr) std::fclose(file_);
     std::free(line_);
 }
 
-std::optional<std::string_view> PermFileReader::nextLine() {
+std::optional<std::string_view> LineFile::nextLine() {
     const ssize_t length = getline(&line_, &lineCapacity_, file_);
     if (length < 0) {
         if (std::ferror(file_)) throw FatalError(invalidNumber, "read " + path_);
@@ -130,15 +130,65 @@ std::optional<std::string_view> PermFileReader::nextLine() {
     return line;
 }
 
+void LineFile::rewind() { std::rewind(file_); }
+
+PermFileReader::PermFileReader(const std::string& path) : file_(path) {
+    const auto first = file_.nextLine();
+    header_ = readPermHeader(first ? *first : std::string_view());
+    file_.rewind();
+}
+
 bool PermFileReader::nextDataSet(std::vector<char>& states) {
     const auto taxa = static_cast<std::size_t>(header_.taxonCount);
     const auto characters = static_cast<std::size_t>(header_.characterCount);
-    if (!nextLine()) return false;
+    if (!file_.nextLine()) return false;
     states.assign(taxa * characters, missingState);
     for (std::size_t j = 0; j < characters; ++j) {
-        const auto line = nextLine();
+        const auto line = file_.nextLine();
         if (!line) return j > 0;
         line->copy(states.data() + j * taxa, std::min(taxa, line->size()));
+    }
+    return true;
+}
+
+void readDataSet(PermFileReader& perm, std::int64_t number, std::vector<char>& states) {
+    if (!perm.nextDataSet(states)) {
+        throw FatalError(readPastEnd, "perm.tmp, which ends before data set " + std::to_string(number));
+    }
+}
+
+std::size_t dataSetBatch(int taxonCount, int characterCount) {
+    const std::size_t bytes = static_cast<std::size_t>(std::max(taxonCount, 1)) *
+                              static_cast<std::size_t>(std::max(characterCount, 1));
+    const std::size_t byMemory = std::max<std::size_t>(1, (std::size_t{64} << 20) / bytes);
+    return std::min<std::size_t>(4 * workerThreadCount(), byMemory);
+}
+
+std::string splitLine(std::string_view entries, long double code) {
+    std::string line(entries);
+    line += ' ';
+    line += scientific23(code);
+    return line;
+}
+
+SplitFileReader::SplitFileReader(const std::string& path) : file_(path) {}
+
+bool SplitFileReader::nextBlock(std::vector<std::string>& lines) {
+    const char* where = "splt.tmp split count";
+    std::optional<std::string_view> countLine;
+    // The count is read as a number is: blank lines before it are passed over.
+    do {
+        countLine = file_.nextLine();
+        if (!countLine) return false;
+    } while (countLine->find_first_not_of(" \t") == std::string_view::npos);
+    TextReader reader{std::string(*countLine)};
+    const std::int64_t count = reader.readInteger(where);
+    if (count < 0 || count > INT32_MAX) throw FatalError(invalidNumber, where);
+    lines.resize(static_cast<std::size_t>(count));
+    for (auto& line : lines) {
+        const auto text = file_.nextLine();
+        if (!text) return false;
+        line.assign(*text);
     }
     return true;
 }

@@ -95,6 +95,28 @@ struct PermHeader {
 // 106; a count below 0 too, as no stage can have written it.
 PermHeader readPermHeader(std::string_view firstLine);
 
+// A file of the procedure read line by line through a large buffer, without holding it whole.
+class LineFile {
+public:
+    // Opens the file; one that cannot be opened is the fatal error 2, at "open " + path.
+    explicit LineFile(const std::string& path);
+    ~LineFile();
+    LineFile(const LineFile&) = delete;
+    LineFile& operator=(const LineFile&) = delete;
+
+    const std::string& path() const { return path_; }
+    // The next line without its line end (CR LF or LF), valid until the next call; nullopt at
+    // the end of the file.
+    std::optional<std::string_view> nextLine();
+    void rewind();
+
+private:
+    std::FILE* file_ = nullptr;
+    std::string path_;
+    char* line_ = nullptr;  // getline's buffer
+    std::size_t lineCapacity_ = 0;
+};
+
 // perm.tmp read data set by data set, in large blocks, without holding the whole file: the
 // observed data set (number 0) first, then the permuted ones. A data set is C lines of T states
 // (the first T characters of each line; a shorter line is filled up with '?'), after one line
@@ -103,9 +125,6 @@ class PermFileReader {
 public:
     // Opens perm.tmp (fatal error 2 when it cannot) and reads its first line.
     explicit PermFileReader(const std::string& path = permFileName);
-    ~PermFileReader();
-    PermFileReader(const PermFileReader&) = delete;
-    PermFileReader& operator=(const PermFileReader&) = delete;
 
     const PermHeader& header() const { return header_; }
     // The next data set into `states`, character-major (states of character j at j * T).
@@ -114,14 +133,36 @@ public:
     bool nextDataSet(std::vector<char>& states);
 
 private:
-    // The next line without its line end (CR LF or LF); nullopt at the end of the file.
-    std::optional<std::string_view> nextLine();
-
-    std::FILE* file_ = nullptr;
-    std::string path_;
+    LineFile file_;
     PermHeader header_;
-    char* line_ = nullptr;  // getline's buffer
-    std::size_t lineCapacity_ = 0;
+};
+
+// The data set `number` (0 to n) as the next one of `perm`; a perm.tmp that ends before it is
+// the fatal error 100: the later stages would measure data sets that are not there.
+void readDataSet(PermFileReader& perm, std::int64_t number, std::vector<char>& states);
+
+// How many data sets the later stages read ahead and process together: enough to keep every
+// core busy, few enough to bound the memory their states take.
+std::size_t dataSetBatch(int taxonCount, int characterCount);
+
+// splt.tmp: one block per data set of perm.tmp, in its order, with nothing between blocks. A
+// block is the number of splits s as a line, then s split lines: the split's T entries ('0' or
+// '1' in taxon order), a blank, and the split code in the 23-character scientific form.
+std::string splitLine(std::string_view entries, long double code);
+
+// splt.tmp read block by block without holding the whole file.
+class SplitFileReader {
+public:
+    // Opens splt.tmp; fatal error 2 when it cannot.
+    explicit SplitFileReader(const std::string& path = spltFileName);
+
+    // The split lines of the next block, as they stand. False when the file ends before the
+    // block is complete; a count that is no whole number, or below 0, is the fatal error 106. The
+    // strings of `lines` are reused from one block to the next.
+    bool nextBlock(std::vector<std::string>& lines);
+
+private:
+    LineFile file_;
 };
 
 }  // namespace kelm::beska

@@ -1,0 +1,194 @@
+// beska-splits and beska-results run as the driver runs them, on a perm.tmp and info.tmp laid
+// out as the earlier stages leave them; every file compared with the literal scans, and the same
+// for one worker thread and several.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/number_format.h"
+#include "programs/beska/results_report.h"
+#include "tests/beska/literal_split_scans.h"
+#include "tests/support/program_run.h"
+
+namespace {
+
+using namespace kelm::testing;
+using kelm::literal::DataSet;
+
+struct PermFile {
+    int taxa = 0;
+    std::vector<DataSet> dataSets;  // the observed one first
+    std::string text;
+};
+
+// An observed data set and `trials` data sets of its columns shuffled, with held '?'.
+PermFile makePermFile(int taxa, int characters, int trials, unsigned seed) {
+    std::mt19937 random(seed);
+    PermFile perm;
+    perm.taxa = taxa;
+    DataSet observed;
+    for (int c = 0; c < characters; ++c) {
+        const std::string alphabet = std::string("ACGT-").substr(0, 2 + random() % 4);
+        std::string line;
+        for (int t = 0; t < taxa; ++t) {
+            line += c % 3 == 0 && random() % 30 == 0 ? '?' : alphabet[random() % alphabet.size()];
+        }
+        observed.push_back(line);
+    }
+    perm.dataSets.push_back(observed);
+    for (int k = 0; k < trials; ++k) {
+        DataSet shuffled = observed;
+        for (auto& line : shuffled) std::shuffle(line.begin(), line.end(), random);
+        perm.dataSets.push_back(shuffled);
+    }
+    perm.text = std::to_string(taxa) + " " + std::to_string(characters) + " " +
+                std::to_string(trials) + "  5 A C G T - random data\n";
+    for (const auto& dataSet : perm.dataSets) {
+        for (const auto& line : dataSet) perm.text += line + "\n";
+        perm.text += "\n";
+    }
+    return perm;
+}
+
+std::vector<std::vector<std::string>> literalBlocks(const PermFile& perm, std::string& splitText) {
+    std::vector<std::vector<std::string>> blocks;
+    for (const auto& dataSet : perm.dataSets) {
+        const std::string block = kelm::literal::literalSplitBlock(dataSet);
+        splitText += block;
+        std::vector<std::string> entries;
+        const auto blockLines = lines(block);
+        for (std::size_t i = 1; i < blockLines.size(); ++i) {
+            entries.push_back(blockLines[i].substr(0, static_cast<std::size_t>(perm.taxa)));
+        }
+        blocks.push_back(entries);
+    }
+    return blocks;
+}
+
+struct StageRun {
+    int splitsStatus = -1, resultsStatus = -1;
+    std::string console;
+    std::string split, res, testr, temp, report;
+};
+
+StageRun runStages(const PermFile& perm, const std::string& threads) {
+    const ScratchDirectory scratch("kelm-beska-stages");
+    writeFile(scratch / "perm.tmp", perm.text);
+    writeFile(scratch / "info.tmp", std::to_string(perm.dataSets.size() - 1) + " 1\ny 1\nresult.txt\n");
+    const std::string environment = "KELM_THREADS=" + threads;
+    StageRun run;
+    const ProgramRun splits = runInDirectory(scratch.path(), "beska-splits", "", environment);
+    const ProgramRun results = runInDirectory(scratch.path(), "beska-results", "", environment);
+    run.splitsStatus = splits.status;
+    run.resultsStatus = results.status;
+    run.console = splits.console + splits.errors + results.console + results.errors;
+    run.split = readFile(scratch / "splt.tmp");
+    run.res = readFile(scratch / "res.tmp");
+    run.testr = readFile(scratch / "testr.tmp");
+    run.temp = readFile(scratch / "temp.tmp");
+    run.report = afterFirstLine(readFile(scratch / "result.txt"));
+    EXPECT_FALSE(fs::exists(scratch / "temp.del"));
+    return run;
+}
+
+// 70 taxa (two words a set, and codes above 2^64), 36 characters, 24 trials; then 20 taxa,
+// where the table shows the split index read back from splt.tmp.
+TEST(SplitStagesEndToEnd, FilesMatchTheLiteralScansForAnyThreadCount) {
+    for (const int taxa : {70, 20}) {
+        const PermFile perm = makePermFile(taxa, 36, 24, static_cast<unsigned>(taxa));
+        std::string splitText;
+        const auto blocks = literalBlocks(perm, splitText);
+        const auto expected = kelm::literal::literalResults(perm.dataSets, blocks,
+                                                            kelm::SymbolSet::defaults(), taxa);
+        const StageRun one = runStages(perm, "1");
+        ASSERT_EQ(one.splitsStatus, 0) << one.console;
+        ASSERT_EQ(one.resultsStatus, 0) << one.console;
+        EXPECT_EQ(one.split, splitText);
+        EXPECT_EQ(one.res, expected.res);
+        EXPECT_EQ(one.testr, expected.testr);
+        std::string lastDataSet;
+        for (const auto& line : perm.dataSets.back()) lastDataSet += line + "\n";
+        EXPECT_EQ(one.temp, lastDataSet);
+
+        // The table's PTP columns follow the literal counts.
+        const auto reportLines = lines(one.report);
+        const auto first = std::find(reportLines.begin(), reportLines.end(), "*** RESULTS ***") + 5;
+        ASSERT_EQ(static_cast<std::size_t>(reportLines.end() - first), blocks[0].size() + 2);
+        for (std::size_t i = 0; i < blocks[0].size(); ++i) {
+            std::istringstream row(first[static_cast<std::ptrdiff_t>(i)]);
+            std::vector<std::string> tokens;
+            for (std::string token; row >> token;) tokens.push_back(token);
+            ASSERT_GE(tokens.size(), 4u);
+            const auto ptp = [](long long count) { return kelm::fixedPoint(static_cast<double>(count) / 25.0, 0, 2); };
+            EXPECT_EQ(tokens[tokens.size() - 3], ptp(expected.supportCounts[i])) << row.str();
+            EXPECT_EQ(tokens[tokens.size() - 1], ptp(expected.conflictCounts[i])) << row.str();
+        }
+
+        const StageRun many = runStages(perm, "4");
+        EXPECT_EQ(many.split, one.split);
+        EXPECT_EQ(many.res, one.res);
+        EXPECT_EQ(many.testr, one.testr);
+        EXPECT_EQ(many.report, one.report);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// One taxon: no character can define a split, so every block is the line 0.
+TEST(SplitStagesEndToEnd, OneTaxonGivesEmptyBlocks) {
+    const ScratchDirectory dir("kelm-beska-stages");
+    writeFile(dir / "perm.tmp", "1 2 3  5 A C G T - one\nA\nC\n\nA\nC\n\nA\nC\n\nA\nC\n\n");
+    writeFile(dir / "info.tmp", "3 1\n* 1\nout.txt\n");
+    ASSERT_EQ(runInDirectory(dir.path(), "beska-splits", "").status, 0);
+    EXPECT_EQ(readFile(dir / "splt.tmp"), "0\n0\n0\n0\n");
+    ASSERT_EQ(runInDirectory(dir.path(), "beska-results", "").status, 0);
+    const auto report = lines(readFile(dir / "out.txt"));
+    EXPECT_EQ(report[report.size() - 3], std::string(6 - 2 + 1 + 45, '-'));
+    EXPECT_EQ(report.back(), "*** END ***");
+}
+
+TEST(SplitStagesEndToEnd, UnusableFilesEndTheStages) {
+    const std::string perm = "4 1 1  5 A C G T -\nAACC\n\nACAC\n\n";
+    const struct {
+        std::string program, perm, split, console;
+        int status;
+    } cases[] = {
+        {"beska-splits", "", "", "Runtime error 2 at open perm.tmp.", 2},
+        {"beska-results", perm, "", "Runtime error 2 at open splt.tmp.", 2},
+        {"beska-results", "4 1 1\nAACC\n\nACAC\n\n", "1\n0011\n1\n0101\n",
+         "Runtime error 106 at perm.tmp symbols statement.", 106},
+        // Broken off after data set 0: no tail probability may be formed from what is missing.
+        {"beska-splits", "4 1 1  5 A C G T -\nAACC\n\n", "",
+         "Runtime error 100 at perm.tmp, which ends before data set 1.", 100},
+        {"beska-results", perm, "1\n0011  3.00000000000000E+0000\n",
+         "Runtime error 100 at splt.tmp, which ends before the block of data set 1.", 100},
+    };
+    for (const auto& c : cases) {
+        const ScratchDirectory dir("kelm-beska-stages");
+        writeFile(dir / "info.tmp", "1 1\nn 1\nout.txt\n");
+        if (!c.perm.empty()) writeFile(dir / "perm.tmp", c.perm);
+        if (!c.split.empty()) writeFile(dir / "splt.tmp", c.split);
+        const ProgramRun run = runInDirectory(dir.path(), c.program, "");
+        EXPECT_EQ(run.status, c.status) << c.program << " " << c.console;
+        EXPECT_NE(run.console.find(c.console), std::string::npos) << run.console;
+    }
+}
+
+// Without a symbols statement the split stage waits for Enter and goes on: it uses no symbols.
+TEST(SplitStagesEndToEnd, SplitsStageTakesDefaultSymbolsAfterEnter) {
+    const ScratchDirectory dir("kelm-beska-stages");
+    writeFile(dir / "perm.tmp", "4 1 0\nAACC\n\n");
+    const ProgramRun run = runInDirectory(dir.path(), "beska-splits", "\n");
+    ASSERT_EQ(run.status, 0) << run.console;
+    EXPECT_NE(run.console.find("Symbols statement expected.\nPress Enter to use default settings; Control-break to abort "),
+              std::string::npos);
+    EXPECT_EQ(readFile(dir / "splt.tmp"), "1\n0011  3.00000000000000E+0000\n");
+}
+
+}  // namespace
