@@ -1,12 +1,13 @@
 #include "programs/zilk/zilk_analysis.h"
 
 #include <algorithm>
+#include <charconv>
+#include <cstdio>
 #include <cmath>
 #include <cstdlib>
 #include <stdexcept>
 
 #include "common/number_format.h"
-#include "common/permutation_draws.h"
 #include "common/trial_engine.h"
 
 namespace kelm::zilk {
@@ -31,13 +32,12 @@ SplitSides loadSides(std::span<const std::uint32_t> record) {
 // The splits as trial groups: per split its observed pass and N random splits.
 class SplitJob {
 public:
-    using Value = PassValue;
+    using Value = TrialValue;
 
     SplitJob(const SplitTester& tester, std::span<const std::string> splits,
              const Settings& settings, const SplitHooks& hooks)
         : tester_(tester), splits_(splits), settings_(settings), hooks_(hooks),
-          taxa_(splits.empty() ? 0 : splits.front().size()), positions_(taxa_), perm_(taxa_),
-          pool_(taxa_), powers_(powersOfTwo(static_cast<int>(taxa_))) {}
+          powers_(powersOfTwo(splits.empty() ? 0 : static_cast<int>(splits.front().size()))) {}
 
     std::int64_t groupCount() const { return static_cast<std::int64_t>(splits_.size()); }
     std::int64_t trialCount(std::int64_t) const { return settings_.trials; }
@@ -48,25 +48,23 @@ public:
     void draw(std::int64_t group, std::int64_t trial, RandomSource& random,
               std::span<std::uint32_t> record) {
         if (trial == 0) {
-            current_ = splits_[static_cast<std::size_t>(group)];
-            restoreMissing_ = settings_.holdMissing && isPartialSplit(current_);
+            const std::string& row = splits_[static_cast<std::size_t>(group)];
+            current_ = RandomSplit(row);
+            restoreMissing_ = settings_.holdMissing && isPartialSplit(row);
         }
-        drawPositions(random, positions_);
-        buildPermutation(positions_, perm_, pool_);
-        randomiseSplit(current_, perm_, restoreMissing_, previous_);
-        storeSides(splitSides(current_), record);
+        current_.randomise(random, restoreMissing_);
+        storeSides(current_.sides(), record);
     }
 
     Value count(std::int64_t, std::int64_t, std::span<const std::uint32_t> record,
                 unsigned) const {
-        return tester_.pass(loadSides(record));
+        return asWritten(tester_.pass(loadSides(record)));
     }
 
     void fold(std::int64_t group, std::int64_t trial, const Value& value) {
         if (trial == 0) beginSplit(static_cast<int>(group));
-        const std::string line = scratchLine(value);
-        if (hooks_.scratchLine) hooks_.scratchLine(line);
-        const double support = supportAsWritten(value.support);
+        if (hooks_.scratchLine) hooks_.scratchLine(value.line.view());
+        const double support = value.support;
         const double trials = static_cast<double>(settings_.trials);
         if (value.conflicts <= result_.observedConflicts) ++result_.conflictExtremes;
         if (support >= result_.observedSupport) ++result_.supportExtremes;
@@ -85,22 +83,19 @@ private:
         result_ = SplitResult{};
         result_.row = row;
         result_.index = splitIndex(row, powers_);
-        const PassValue observed = tester_.pass(splitSides(row));
-        if (hooks_.scratchLine) hooks_.scratchLine(scratchLine(observed));
+        const TrialValue observed = asWritten(tester_.pass(splitSides(row)));
+        if (hooks_.scratchLine) hooks_.scratchLine(observed.line.view());
         result_.observedConflicts = observed.conflicts;
-        result_.observedSupport = supportAsWritten(observed.support);
+        result_.observedSupport = observed.support;
     }
 
     const SplitTester& tester_;
     std::span<const std::string> splits_;
     const Settings& settings_;
     const SplitHooks& hooks_;
-    std::size_t taxa_;
-    // Draw state: the current row of the split being randomised, and scratch.
-    std::string current_, previous_;
+    // Draw state: the split being randomised, as the previous trial left it.
+    RandomSplit current_{std::string_view{}};
     bool restoreMissing_ = false;
-    std::vector<DrawnPosition> positions_;
-    std::vector<int> perm_, pool_;
     // Fold state.
     std::vector<double> powers_;
     SplitResult result_;
@@ -151,28 +146,73 @@ SplitTester::SplitTester(const SymbolMatrix& matrix, std::span<const CharacterVa
     }
 }
 
-void randomiseSplit(std::string& current, std::span<const int> perm, bool restoreMissing,
-                    std::string& previous) {
-    previous = current;
-    for (std::size_t k = 0; k < current.size(); ++k) {
-        current[k] = previous[static_cast<std::size_t>(perm[k])];
-    }
-    if (!restoreMissing) return;
-    std::size_t j = 0;
-    for (std::size_t k = 0; k < current.size(); ++k) {
-        if (isSplitSide(current[k]) || !isSplitSide(previous[k])) continue;
-        // Positions before j no longer qualify: each either was checked or gave its entry away.
-        while (!isSplitSide(current[j]) || isSplitSide(previous[j])) ++j;
-        std::swap(current[k], current[j]);
-    }
+RandomSplit::RandomSplit(std::string_view row)
+    : taxa_(static_cast<int>(row.size())), sides_(splitSides(row)) {
+    if (taxa_ > 63) throw std::logic_error("random splits hold at most 63 taxa");
+    const std::uint64_t all = taxa_ == 0 ? 0 : ~std::uint64_t{0} >> (64 - taxa_);
+    leftOut_ = all & ~(sides_.zero | sides_.one);
 }
 
-double supportAsWritten(double support) {
-    return std::strtod(scientific17(support).c_str(), nullptr);
+void RandomSplit::randomise(RandomSource& random, bool restoreMissing) {
+    // The entries still to be handed out, in taxon order, two bits each (0 and 1 the sides, 2
+    // left out), so that taking the r-th out of the pool is a few shifts.
+    __extension__ typedef unsigned __int128 Pool;
+    Pool pool = 0;
+    for (int t = taxa_ - 1; t >= 0; --t) {
+        const std::uint64_t bit = std::uint64_t{1} << t;
+        const unsigned code = (sides_.one & bit) != 0 ? 1u : (sides_.zero & bit) != 0 ? 0u : 2u;
+        pool = pool << 2 | code;
+    }
+    SplitSides next;
+    std::uint64_t nextLeftOut = 0;
+    auto left = static_cast<std::uint32_t>(taxa_);
+    for (int k = 0; k < taxa_; ++k, --left) {
+        const unsigned shift = 2 * (random.randomPosition(left) - 1);
+        const auto code = static_cast<unsigned>(pool >> shift) & 3u;
+        const std::uint64_t bit = std::uint64_t{1} << k;
+        if (code == 0) next.zero |= bit;
+        if (code == 1) next.one |= bit;
+        if (code == 2) nextLeftOut |= bit;
+        const Pool below = (Pool{1} << shift) - 1;
+        pool = (pool & below) | ((pool >> (shift + 2)) << shift);
+    }
+    if (restoreMissing) {
+        // The i-th taxon that lost its missing entry is paired with the i-th that gained one.
+        std::uint64_t lost = nextLeftOut & ~leftOut_;
+        std::uint64_t gained = leftOut_ & ~nextLeftOut;
+        for (; lost != 0; lost &= lost - 1, gained &= gained - 1) {
+            const std::uint64_t k = lost & (0 - lost);
+            const std::uint64_t j = gained & (0 - gained);
+            if ((next.one & j) != 0) next.one |= k;
+            else next.zero |= k;
+            next.one &= ~j;
+            next.zero &= ~j;
+        }
+        nextLeftOut = leftOut_;
+    }
+    sides_ = next;
+    leftOut_ = nextLeftOut;
 }
 
-std::string scratchLine(const PassValue& value) {
-    return std::to_string(value.conflicts) + " " + scientific17(value.support) + " ";
+ScratchLine scratchLine(const PassValue& value) {
+    ScratchLine line;
+    char* const end = line.text + sizeof line.text;
+    char* at = std::to_chars(line.text, end, value.conflicts).ptr;
+    *at++ = ' ';
+    line.supportAt = static_cast<std::size_t>(at - line.text);
+    // The form of scientific17: the support is never negative, and lies between 1E-16 and 1E+03
+    // (or is 0), so its exponent has two digits.
+    const int written = std::snprintf(at, static_cast<std::size_t>(end - at), " %.10E ", value.support);
+    line.length = line.supportAt + static_cast<std::size_t>(written);
+    return line;
+}
+
+TrialValue asWritten(const PassValue& value) {
+    TrialValue trial;
+    trial.line = scratchLine(value);
+    trial.conflicts = value.conflicts;
+    trial.support = std::strtod(trial.line.text + trial.line.supportAt, nullptr);
+    return trial;
 }
 
 void analyseSplits(const SplitTester& tester, std::span<const std::string> splits,

@@ -77,19 +77,46 @@ private:
     std::uint8_t verdicts_[symbolSlotCount + 1][1024];
 };
 
-// One R-randomisation: row(k) becomes the entry that `current` held at perm[k]. When
-// `restoreMissing`, each position that lost its missing entry takes back one: at positions k in
-// ascending order whose new entry leaves the taxon out while the old one did not, the first
-// position j whose new entry is a side while its old one was not gives its entry to k and takes
-// k's. `previous` is scratch of the row's length.
-void randomiseSplit(std::string& current, std::span<const int> perm, bool restoreMissing,
-                    std::string& previous);
+// A split being R-randomised, held as its sides and the taxa it leaves out.
+class RandomSplit {
+public:
+    explicit RandomSplit(std::string_view row);  // at most 63 taxa
 
-// The support value as the scratch file holds it (scientific, eleven significant digits) and as
-// the results read it back.
-double supportAsWritten(double support);
-// One line of the scratch file, without its line end: C, a blank, S in 17 characters, a blank.
-std::string scratchLine(const PassValue& value);
+    // One trial: a permutation of the taxa drawn as drawPermutation draws it (bounds T, T - 1,
+    // ..., 1), taxon k taking the entry that the current row holds at the k-th draw's taxon.
+    // When `restoreMissing`, each taxon that lost its missing entry takes one back: taxa k in
+    // ascending order whose new entry leaves them out while the old one did not, each paired
+    // with the first taxon j whose new entry is a side while its old one was not; k takes j's
+    // new entry and j is left out. The new row replaces the current one.
+    void randomise(RandomSource& random, bool restoreMissing);
+
+    const SplitSides& sides() const { return sides_; }
+
+private:
+    int taxa_ = 0;
+    SplitSides sides_;
+    std::uint64_t leftOut_ = 0;
+};
+
+// One line of the scratch file, without its line end: C, a blank, S in scientific notation with
+// eleven significant digits (17 characters), a blank. Formed without allocation, since every
+// trial writes one.
+struct ScratchLine {
+    char text[40];
+    std::size_t length = 0;
+    std::size_t supportAt = 0;  // where S starts
+    std::string_view view() const { return {text, length}; }
+};
+ScratchLine scratchLine(const PassValue& value);
+
+// A pass as the results see it: its scratch line, and its values as read back from that line
+// (the support rounded to the eleven digits written).
+struct TrialValue {
+    ScratchLine line;
+    std::int32_t conflicts = 0;
+    double support = 0.0;
+};
+TrialValue asWritten(const PassValue& value);
 
 struct SplitResult {
     std::string row;  // as read

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/number_format.h"
 #include "tests/zilk/literal_split_tests.h"
 
 namespace kelm::zilk {
@@ -77,30 +78,52 @@ TEST(SplitPassTest, FourCellCycleBehindAStateOfLeftOutTaxa) {
     EXPECT_EQ(SplitTester(m, values).pass(splitSides("1100?")).conflicts, 1);
 }
 
-TEST(RandomiseSplitTest, PermutesAndRestoresMissingPositions) {
+// Trial after trial, the random split follows the row that drawPermutation's permutations
+// make, with the missing positions restored as first described.
+TEST(RandomSplitTest, FollowsTheLiteralPermutationAndRepair) {
     std::mt19937 gen(11);
-    RandomSource random(5);
-    std::string previous;
-    for (int round = 0; round < 500; ++round) {
+    for (int round = 0; round < 200; ++round) {
         const int taxa = 1 + round % 50;
         const std::string row = randomRow(gen, taxa, "0011?");
-        const std::vector<int> perm = drawPermutation(random, taxa);
         for (const bool restore : {false, true}) {
-            std::string fast = row;
-            randomiseSplit(fast, perm, restore, previous);
-            ASSERT_EQ(fast, reference::literalRandomise(row, perm, restore)) << row;
+            RandomSource random(static_cast<std::uint64_t>(round));
+            RandomSource literalRandom(static_cast<std::uint64_t>(round));
+            RandomSplit split(row);
+            std::string literal = row;
+            for (int trial = 0; trial < 5; ++trial) {
+                split.randomise(random, restore);
+                literal = reference::literalRandomise(literal, drawPermutation(literalRandom, taxa),
+                                                      restore);
+                const SplitSides expected = splitSides(literal);
+                ASSERT_EQ(split.sides().zero, expected.zero) << row << " trial " << trial;
+                ASSERT_EQ(split.sides().one, expected.one) << row << " trial " << trial;
+            }
         }
     }
-    // Any entry other than '0' and '1' is a missing position, and keeps its own character.
-    std::string row = "0 1?\t1";
-    randomiseSplit(row, std::vector<int>{5, 4, 3, 2, 1, 0}, true, previous);
-    EXPECT_EQ(row, "1\t1? 0");
 }
 
-TEST(ScratchLineTest, ConflictsThenSupportInSeventeenCharacters) {
-    EXPECT_EQ(scratchLine(PassValue{12, 2.5}), "12  2.5000000000E+00 ");
-    EXPECT_EQ(scratchLine(PassValue{0, 0.0}), "0  0.0000000000E+00 ");
-    EXPECT_EQ(supportAsWritten(2.0 / 3.0), 0.66666666667);
+// A blank or a tab leaves its taxon out, and is restored like '?'.
+TEST(RandomSplitTest, EveryEntryOtherThanZeroAndOneIsAMissingPosition) {
+    RandomSource first(9), second(9);
+    RandomSplit blanks("0 1\t?110"), marks("0?1??110");
+    for (int trial = 0; trial < 20; ++trial) {
+        blanks.randomise(first, true);
+        marks.randomise(second, true);
+        EXPECT_EQ(blanks.sides().zero, marks.sides().zero);
+        EXPECT_EQ(blanks.sides().one, marks.sides().one);
+        EXPECT_EQ((blanks.sides().zero | blanks.sides().one) & 0b11010u, 0u) << "moved a missing position";
+    }
+}
+
+TEST(ScratchLineTest, ConflictsThenSupportInSeventeenCharactersReadBackRounded) {
+    EXPECT_EQ(scratchLine(PassValue{12, 2.5}).view(), "12  2.5000000000E+00 ");
+    // The smallest weight (four states, 49 missing entries), a third, the largest sum.
+    for (const double support : {0.0, 4.0 / 15.0 / 562949953421312.0, 1.0 / 3.0, 1000.0}) {
+        EXPECT_EQ(scratchLine(PassValue{1000, support}).view(), "1000 " + scientific17(support) + " ");
+    }
+    const TrialValue third = asWritten(PassValue{3, 2.0 / 3.0});
+    EXPECT_EQ(third.conflicts, 3);
+    EXPECT_EQ(third.support, 0.66666666667);
 }
 
 // The trial engine on all cores gives the results of the split loop that draws and applies

@@ -94,7 +94,7 @@ inline std::vector<SplitResult> literalRun(const SymbolMatrix& m,
     std::vector<SplitResult> results;
     const auto powers = powersOfTwo(m.taxonCount);
     const auto readBack = [](const PassValue& value) {
-        std::istringstream line(scratchLine(value));
+        std::istringstream line(std::string(scratchLine(value).view()));
         PassValue read;
         line >> read.conflicts >> read.support;
         return read;
