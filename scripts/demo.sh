@@ -48,6 +48,7 @@ runs=(
   "brellan kelm.tmp"
   "strumvel strumvel.out"
   "mosket mosket.out primates_passing.dat"
+  "zilk zilk.out"
 )
 
 echo
