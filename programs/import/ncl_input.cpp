@@ -10,6 +10,7 @@
 #include <map>
 #include <memory>
 #include <sstream>
+#include <string_view>
 
 #include <ncl.h>
 #include <nxsmultiformat.h>
@@ -125,6 +126,77 @@ std::string withoutEmptyComments(const std::string& text) {
         }
     }
     return out;
+}
+
+bool isNumericLabel(std::string_view token) {
+    // Support values: 95, 0.87, 1e-3, and the "SH-aLRT/bootstrap" pairs such as 95.2/100.
+    if (token.empty()) return false;
+    bool digit = false;
+    for (std::size_t i = 0; i < token.size(); ++i) {
+        const char c = token[i];
+        if (std::isdigit(static_cast<unsigned char>(c))) {
+            digit = true;
+        } else if (c == '.' || c == '/' || c == 'e' || c == 'E' || c == '-' || c == '+') {
+            continue;
+        } else {
+            return false;
+        }
+    }
+    return digit;
+}
+
+// Removes the numeric label after each ')' of a Newick description: internal nodes carry
+// bootstrap or posterior values there, which the library would take for taxon numbers. Quoted
+// labels and comments are kept as they are.
+std::string withoutNumericNodeLabels(const std::string& text) {
+    std::string out;
+    out.reserve(text.size());
+    bool quoted = false;
+    int commentDepth = 0;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        out.push_back(c);
+        if (quoted) {
+            quoted = c != '\'';
+        } else if (c == '[') {
+            ++commentDepth;
+        } else if (c == ']') {
+            commentDepth = std::max(0, commentDepth - 1);
+        } else if (commentDepth == 0 && c == '\'') {
+            quoted = true;
+        } else if (commentDepth == 0 && c == ')') {
+            std::size_t start = i + 1;
+            while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
+                ++start;
+            std::size_t end = start;
+            while (end < text.size() && std::string_view("(),:;[").find(text[end]) ==
+                                            std::string_view::npos &&
+                   !std::isspace(static_cast<unsigned char>(text[end])))
+                ++end;
+            if (isNumericLabel(std::string_view(text).substr(start, end - start))) i = end - 1;
+        }
+    }
+    return out;
+}
+
+// The same, inside the trees blocks of a NEXUS file only (after ')' elsewhere, as in "(01)2"
+// of a matrix, a number is data).
+std::string withoutNumericNodeLabelsInTrees(const std::string& text) {
+    const std::string lower = lowerCase(text);
+    std::string out;
+    std::size_t done = 0;
+    for (auto begin = lower.find("begin trees"); begin != std::string::npos;
+         begin = lower.find("begin trees", done)) {
+        auto end = lower.find("end", begin + 11);
+        while (end != std::string::npos && lower.compare(end, 4, "end;") != 0 &&
+               lower.compare(end, 9, "endblock;") != 0)
+            end = lower.find("end", end + 3);
+        if (end == std::string::npos) end = text.size();
+        out += text.substr(done, begin - done);
+        out += withoutNumericNodeLabels(text.substr(begin, end - begin));
+        done = end;
+    }
+    return out + text.substr(done);
 }
 
 // Parses `text` in the given format; throws ImportError with NCL's message.
@@ -421,6 +493,9 @@ Tree readTree(const std::string& fileText, const std::string& name, InputFormat 
         // A hand-written tree often lacks the closing ';', which the library needs to see one.
         const auto last = input.find_last_not_of(" \t\r\n");
         if (last != std::string::npos && input[last] != ';') input.insert(last + 1, ";");
+        input = withoutNumericNodeLabels(input);
+    } else {
+        input = withoutNumericNodeLabelsInTrees(input);
     }
     const auto reader = parse(input, name,
                               format == InputFormat::nexus

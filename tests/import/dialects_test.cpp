@@ -216,3 +216,30 @@ TEST(FastaNames, AreTheIdentifierUnlessTheWholeLineIsAskedFor) {
 }
 
 }  // namespace
+
+namespace {
+
+// Support values on internal nodes, as tree programs write them, are labels, not taxon numbers.
+TEST(SupportValues, NumericInternalLabelsAreReadAsLabels) {
+    const char* trees[] = {
+        "((a:0.1,b:0.2)1:0.3,(c,d)2,e);\n",
+        "((a,b)0.95/100:0.1,(c,d)87,e)100;\n",
+        "#NEXUS\nbegin taxa; dimensions ntax=5; taxlabels a b c d e; end;\n"
+        "begin trees; translate 1 a, 2 b, 3 c, 4 d, 5 e;\n tree t = ((1,2)3,(3,4)4,5);\nend;\n",
+    };
+    for (const char* text : trees) {
+        SCOPED_TRACE(text);
+        const Tree tree = readTree(text, "t.tre", InputFormat::automatic, "");
+        EXPECT_EQ(tree.leaves, (std::vector<std::string>{"a", "b", "c", "d", "e"}));
+        ASSERT_EQ(tree.clades.size(), 2u);
+        EXPECT_EQ(tree.clades[0], (std::vector<int>{0, 1}));
+    }
+    // In a matrix a number after ')' is data: "(01)2" keeps its third state.
+    const Alignment a = readAlignment("#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format "
+                                      "datatype=standard symbols=\"012\";\nmatrix a 0(01)2 b 112;"
+                                      "\nend;\nbegin trees; tree t = ((a,b)9);\nend;\n",
+                                      "m.nex", MatrixReading{});
+    EXPECT_EQ(a.rows[0], "0?2");
+}
+
+}  // namespace
