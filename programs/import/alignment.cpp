@@ -54,8 +54,14 @@ bool looksNumeric(const std::string& listText) {
 std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& listText) {
     if (const auto set = alignment.characterSets.find(listText); set != alignment.characterSets.end())
         return set->second;
-    if (!looksNumeric(listText))
-        throw ImportError("the file has no character set named '" + listText + "'");
+    if (!looksNumeric(listText)) {
+        std::string known;
+        for (const auto& [name, members] : alignment.characterSets)
+            known += (known.empty() ? "" : ", ") + name;
+        throw ImportError("the file has no character set named '" + listText + "' (" +
+                          (known.empty() ? std::string("it defines none") : "its sets: " + known) +
+                          ")");
+    }
     // Source numbers: after a selection the largest may exceed the number of characters left.
     const int largest = alignment.sourceNumbers.empty()
                             ? 0

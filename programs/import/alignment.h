@@ -35,6 +35,7 @@ struct Alignment {
     std::set<int> uncertainCharacters;       // source numbers of characters with a polymorphic
                                              // or uncertain entry held as missing
     std::string sourceName;                  // the input file's name
+    std::vector<std::string> notes;          // what reading passed over or chose, for the user
 
     int taxonCount() const { return static_cast<int>(taxa.size()); }
     int characterCount() const { return static_cast<int>(sourceNumbers.size()); }

@@ -40,9 +40,10 @@ struct Arguments {
     bool flag(const std::string& option) const { return flags.count(option) > 0; }
 };
 
-const std::vector<std::string> valueOptions = {"--format", "--type",    "--characters",
-                                               "--title",  "--for",     "--complex",
-                                               "--part",   "--outgroup", "--tree"};
+const std::vector<std::string> valueOptions = {"--format", "--type",     "--characters",
+                                               "--title",  "--for",      "--complex",
+                                               "--part",   "--outgroup", "--tree",
+                                               "--block"};
 const std::vector<std::string> flagOptions = {"--gaps-missing", "--codon-parts",
                                               "--purine-pyrimidine", "--full-names"};
 
@@ -53,9 +54,10 @@ bool listed(const std::vector<std::string>& list, const std::string& item) {
 // The options each command takes; any other is refused rather than passed over in silence.
 const std::map<std::string, std::vector<std::string>> commandOptions = {
     {"symbols", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
-                 "--codon-parts", "--gaps-missing", "--full-names"}},
+                 "--codon-parts", "--gaps-missing", "--full-names", "--block"}},
     {"binary", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
-                "--codon-parts", "--outgroup", "--purine-pyrimidine", "--full-names"}},
+                "--codon-parts", "--outgroup", "--purine-pyrimidine", "--full-names",
+                "--block"}},
     {"splits", {"--format", "--tree"}},
 };
 
@@ -147,6 +149,7 @@ Alignment readMatrix(const Arguments& args) {
     if (args.values.count("--format")) reading.format = inputFormatNamed(args.value("--format"));
     if (args.values.count("--type")) reading.kind = dataKindNamed(args.value("--type"));
     reading.fullNames = args.flag("--full-names");
+    reading.block = args.value("--block");
     Alignment a = readAlignment(readFile(path), path, reading);
     if (args.values.count("--characters"))
         a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
@@ -197,6 +200,7 @@ Conversion convert(const Arguments& args) {
     }
     const Alignment a = readMatrix(args);
     Conversion result = matrixConversion(args, a);
+    result.notes.insert(result.notes.begin(), a.notes.begin(), a.notes.end());
     std::string uncertain;
     for (int source : a.sourceNumbers)
         if (a.uncertainCharacters.count(source)) {

@@ -30,6 +30,8 @@ struct MatrixReading {
     InputFormat format = InputFormat::automatic;
     std::optional<DataKind> kind;  // FASTA, PHYLIP, Clustal, Stockholm (none: nucleotides)
     bool fullNames = false;        // FASTA: the whole '>' line is the name
+    std::string block;             // NEXUS: the CHARACTERS block by title or number (1 first);
+                                   // empty: the first of discrete data
 };
 
 // Reads the first characters block of a NEXUS file, or a FASTA, PHYLIP, Clustal or Stockholm

@@ -243,3 +243,82 @@ TEST(SupportValues, NumericInternalLabelsAreReadAsLabels) {
 }
 
 }  // namespace
+
+namespace {
+
+class ImportRun : public ::testing::Test {
+protected:
+    // Runs a command on `text` saved as in.nex; the output goes to standard output.
+    int run(const std::string& text, std::vector<std::string> options) {
+        writeFile(scratch_ / "in.nex", text);
+        std::vector<std::string> arguments = {command_, (scratch_ / "in.nex").string(), "-"};
+        arguments.insert(arguments.end(), options.begin(), options.end());
+        out_.str("");
+        err_.str("");
+        return runImport(arguments, out_, err_);
+    }
+
+    std::string command_ = "symbols";
+    kelm::testing::ScratchDirectory scratch_{"kelm-import-nexus"};
+    std::ostringstream out_, err_;
+};
+
+const char* dnaBlock = "begin characters; dimensions nchar=4; format datatype=dna;\n"
+                       "matrix a ACGT b ACGA c ACTT ;\nend;\n";
+
+TEST_F(ImportRun, BlocksTheConversionDoesNotNeedArePassedOverAndNamed) {
+    const std::string text = std::string("#NEXUS\nbegin taxa; dimensions ntax=3; taxlabels a b c; end;\n") +
+                             dnaBlock +
+                             "begin distances; format triangle=lower; matrix a 0 b x 0 c 2;\nend;\n"
+                             "begin st_splits; dimensions nsplits=1; matrix [1] 1 1,;\nend;\n"
+                             "begin continuous; matrix a 0.1 b 0.2 c 0.3;\nend;\n"
+                             "begin sets; charset x = 1-2 unknown; end;\n";
+    ASSERT_EQ(run(text, {}), importDone) << err_.str();
+    EXPECT_EQ(out_.str(), "3 4 5 A C G T - in.nex\na ACGT\nb ACGA\nc ACTT\n");
+    expectParts(err_.str(), {"passed over the blocks that the conversion does not need: DISTANCES, "
+                             "ST_SPLITS, CONTINUOUS\n",
+                             "the SETS block of lines 12-12 could not be read", "unknown"});
+}
+
+TEST_F(ImportRun, OfTwoCharactersBlocksBlockChoosesOneAndTheDefaultIsSaid) {
+    const std::string text =
+        std::string("#NEXUS\nbegin taxa; dimensions ntax=3; taxlabels a b c; end;\n") +
+        "begin characters; title morphology; dimensions nchar=3; format datatype=standard "
+        "symbols=\"01\";\nmatrix a 010 b 011 c 111 ;\nend;\n"
+        "begin characters; title sizes; dimensions nchar=1; format datatype=continuous;\n"
+        "matrix a 0.5 b 1.5 c 2.5 ;\nend;\n"
+        "begin characters; title genes; dimensions nchar=4; format datatype=dna;\n"
+        "matrix a ACGT b ACGA c ACTT ;\nend;\n";
+    ASSERT_EQ(run(text, {}), importDone) << err_.str();
+    EXPECT_NE(out_.str().find("\na 010\n"), std::string::npos) << out_.str();
+    expectParts(err_.str(), {"3 CHARACTERS blocks", "read block 1 ('morphology')", "--block"});
+    for (const char* choice : {"genes", "3", "GENES"}) {
+        ASSERT_EQ(run(text, {"--block", choice}), importDone) << err_.str();
+        EXPECT_NE(out_.str().find("\na ACGT\n"), std::string::npos) << choice;
+        EXPECT_EQ(err_.str().find("CHARACTERS blocks"), std::string::npos) << err_.str();
+    }
+    EXPECT_EQ(run(text, {"--block=sizes"}), importRefused);
+    expectParts(err_.str(), {"continuous data"});
+    EXPECT_EQ(run(text, {"--block", "4"}), importRefused);
+    expectParts(err_.str(), {"no CHARACTERS block '4'", "block 3 ('genes')"});
+}
+
+TEST_F(ImportRun, CharacterSetsOfAMrBayesBlockAreKept) {
+    const std::string text = std::string("#NEXUS\nbegin data; dimensions ntax=3 nchar=6; format "
+                                         "datatype=dna;\nmatrix a ACGTAC b ACGAAA c ACTTCC ;\n"
+                                         "end;\nbegin mrbayes;\n  charset first = 1-3;\n"
+                                         "  charset 'second gene' = 4-.;\n  charset odd = 1-.\\2;\n"
+                                         "  partition by_gene = 2: first, 'second gene';\n"
+                                         "  lset applyto=(all) nst=6;\nend;\n");
+    ASSERT_EQ(run(text, {"--characters", "second gene"}), importDone) << err_.str();
+    EXPECT_NE(out_.str().find("\na TAC\n"), std::string::npos) << out_.str();
+    ASSERT_EQ(run(text, {"--characters", "odd"}), importDone) << err_.str();
+    EXPECT_NE(out_.str().find("\na AGA\n"), std::string::npos) << out_.str();
+    ASSERT_EQ(run(text, {"--for", "destrimo", "--part", "by_gene"}), importDone) << err_.str();
+    EXPECT_NE(out_.str().find("\nparts\n111222\n"), std::string::npos) << out_.str();
+    // A name the file does not define is refused with the names it does.
+    EXPECT_EQ(run(text, {"--characters", "third"}), importRefused);
+    expectParts(err_.str(), {"no character set named 'third'", "first, odd, second gene"});
+}
+
+}  // namespace
