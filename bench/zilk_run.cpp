@@ -72,6 +72,29 @@ void literalLoop(benchmark::State& state) {
 }
 BENCHMARK(literalLoop)->Arg(4)->Unit(benchmark::kMillisecond)->Iterations(1);
 
+// The part of a trial that runs on one thread, in order: one random split of 50 taxa.
+void randomSplit(benchmark::State& state) {
+    RandomSource random(42);
+    zilk::RandomSplit split(splits[0]);
+    for (auto _ : state) {
+        split.randomise(random, true);
+        benchmark::DoNotOptimize(split.sides());
+    }
+}
+BENCHMARK(randomSplit);
+
+// The part that runs on the calling thread, in order: the scratch line written and the trial
+// folded, here into a file as the program does.
+void scratchLine(benchmark::State& state) {
+    const zilk::TrialValue value = zilk::asWritten(zilk::PassValue{123, 45.678});
+    TextWriter file("/dev/null");
+    for (auto _ : state) {
+        file.line(value.line.view());
+        benchmark::DoNotOptimize(value);
+    }
+}
+BENCHMARK(scratchLine);
+
 }  // namespace
 
 BENCHMARK_MAIN();

@@ -153,29 +153,30 @@ RandomSplit::RandomSplit(std::string_view row)
     leftOut_ = all & ~(sides_.zero | sides_.one);
 }
 
+// Removes bit r from a sequence of bits, closing the gap: later bits move down by one.
+inline std::uint64_t withoutBit(std::uint64_t sequence, unsigned r) {
+    const std::uint64_t below = (std::uint64_t{1} << r) - 1;
+    return (sequence & below) | ((sequence >> (r + 1)) << r);
+}
+
 void RandomSplit::randomise(RandomSource& random, bool restoreMissing) {
-    // The entries still to be handed out, in taxon order, two bits each (0 and 1 the sides, 2
-    // left out), so that taking the r-th out of the pool is a few shifts.
-    __extension__ typedef unsigned __int128 Pool;
-    Pool pool = 0;
-    for (int t = taxa_ - 1; t >= 0; --t) {
-        const std::uint64_t bit = std::uint64_t{1} << t;
-        const unsigned code = (sides_.one & bit) != 0 ? 1u : (sides_.zero & bit) != 0 ? 0u : 2u;
-        pool = pool << 2 | code;
-    }
+    // The entries still to be handed out, in taxon order, as two sequences of bits: entry i is
+    // a '1' (bit i of `ones`), left out (bit i of `outs`) or a '0'. Taking the r-th entry out
+    // of the pool closes the gap in both.
+    std::uint64_t ones = sides_.one;
+    std::uint64_t outs = leftOut_;
     SplitSides next;
     std::uint64_t nextLeftOut = 0;
+    const std::uint64_t all = taxa_ == 0 ? 0 : ~std::uint64_t{0} >> (64 - taxa_);
     auto left = static_cast<std::uint32_t>(taxa_);
     for (int k = 0; k < taxa_; ++k, --left) {
-        const unsigned shift = 2 * (random.randomPosition(left) - 1);
-        const auto code = static_cast<unsigned>(pool >> shift) & 3u;
-        const std::uint64_t bit = std::uint64_t{1} << k;
-        if (code == 0) next.zero |= bit;
-        if (code == 1) next.one |= bit;
-        if (code == 2) nextLeftOut |= bit;
-        const Pool below = (Pool{1} << shift) - 1;
-        pool = (pool & below) | ((pool >> (shift + 2)) << shift);
+        const unsigned r = random.randomPosition(left) - 1;
+        next.one |= ((ones >> r) & 1u) << k;
+        nextLeftOut |= ((outs >> r) & 1u) << k;
+        ones = withoutBit(ones, r);
+        outs = withoutBit(outs, r);
     }
+    next.zero = all & ~(next.one | nextLeftOut);
     if (restoreMissing) {
         // The i-th taxon that lost its missing entry is paired with the i-th that gained one.
         std::uint64_t lost = nextLeftOut & ~leftOut_;
