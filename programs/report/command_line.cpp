@@ -14,6 +14,8 @@
 #include "programs/strumvel/ranking_report_reader.h"
 #include "programs/tarven/tarven_report.h"
 #include "programs/tarven/tarven_report_reader.h"
+#include "programs/zilk/zilk_report.h"
+#include "programs/zilk/zilk_report_reader.h"
 
 namespace kelm::report {
 
@@ -38,6 +40,7 @@ const ReaderEntry readers[] = {
     {tarven::reportTitle, tarven::readTarvenReport},
     {ranking_layout::titleLine, readRankingReport},
     {mosket::reportTitle, mosket::readMosketReport},
+    {zilk::reportTitle, zilk::readZilkReport},
 };
 
 struct Options {
@@ -197,21 +200,28 @@ std::string usageText() {
   kelm-report REPORT... [--format svg|png|pdf] [--out DIR]
   kelm-report --help | --version
 
-Reads reports of tarven, strumvel and mosket (the program is recognised from the report's title
-line) and writes for each report NAME.EXT:
-  NAME.tsv          the results table: a header row of named columns, one row per character
-                    (tarven, mosket) or ranking iteration (strumvel), the numbers as printed;
-                    the report's data file, header text and settings as '#' lines above it
-  NAME.SUFFIX.tsv   a further table where the report has one (strumvel: NAME.characters.tsv,
-                    the first-pass table with the iteration that deleted each character)
-  NAME.svg          the figure (or .png, .pdf): Le Quesne probabilities per character, those of
-                    at most 0.05 marked, with the 0.05 level and the report threshold (tarven,
-                    mosket); characters
-                    left and the reduced matrix statistic per iteration, the core set marked
-                    (strumvel)
+Reads reports of the suite's programs (the program is recognised from the report's title line)
+and writes for each report, named after it without its extension:
+  NAME.tsv          the results table: a header row of named columns, one row per result line
+                    of the report, the numbers as printed; the report's data file, header text
+                    and settings as '#' lines above it
+  NAME.SUFFIX.tsv   a further table where the report has one
+  NAME.svg          the figure (or NAME.png, NAME.pdf)
+
+  program   rows of NAME.tsv      figure
+  tarven    characters            Le Quesne probability per character, 0.05 level
+  mosket    characters            Le Quesne probability per character, 0.05 level and the
+                                  report threshold
+  strumvel  ranking iterations    characters left and reduced matrix statistic per
+            (NAME.characters.tsv: iteration, the compatible core set marked
+            the first-pass table)
+  zilk      splits                conflict and support against their random means per
+                                  split, and the PTPs
+
 The tables read as they stand with R's read.delim(f, comment.char = "#") and pandas'
-read_csv(f, sep="\t", comment="#"). Files are written whole or not at all; an existing file of
-that name is replaced, but never a report given on the command line.
+read_csv(f, sep="\t", comment="#"); read a split column as text to keep its leading zeros.
+Files are written whole or not at all; an existing file of that name is replaced, but never a
+report given on the command line.
 
 Options:
   --format F    svg (default), png or pdf

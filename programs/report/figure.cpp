@@ -88,9 +88,13 @@ public:
         if (!std::isfinite(yLow)) yLow = 0, yHigh = 1;
         const bool bars = std::any_of(panel.series.begin(), panel.series.end(),
                                       [](const FigureSeries& s) { return s.style == SeriesStyle::bars; });
-        if (bars) xLow -= 0.5, xHigh += 0.5;
-        x_ = axisRange(xLow, xHigh, false, 0);
-        if (bars) x_ = {xLow, xHigh};
+        if (bars) {
+            x_ = {xLow - 0.5, xHigh + 0.5};
+        } else {
+            // Points clear of the frame, without a negative axis for positive values.
+            const double pad = std::max(0.5, (xHigh - xLow) * 0.02);
+            x_ = axisRange(xLow >= 0 ? std::max(0.0, xLow - pad) : xLow - pad, xHigh + pad, false, 0);
+        }
         y_ = axisRange(yLow, yHigh, panel.yFromZero, panel.yMinimumTop);
     }
 

@@ -21,8 +21,7 @@ void writeZilkHead(TextWriter& report, const SymbolMatrix& matrix, const SplitFi
     if (settings.holdMissing) report.line("Missing entries of Partial Splits held constant");
     beginResults(report);
     report.line(resultsRule());
-    report.line(splitColumnsHeading(matrix.taxonCount) +
-                "Conflict  ZILK    Mean   Support     ZILK   Mean   ");
+    report.line(splitColumnsHeading(matrix.taxonCount) + resultsColumnsHead);
     report.line(resultsRule());
 }
 

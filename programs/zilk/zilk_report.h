@@ -14,6 +14,9 @@ namespace kelm::zilk {
 inline constexpr const char* reportTitle =
     "ZILK     - Split support and conflict R-randomization tests";
 
+// What the table head writes after the split columns.
+inline constexpr const char* resultsColumnsHead = "Conflict  ZILK    Mean   Support     ZILK   Mean   ";
+
 struct ReportSettings {
     std::string dataName;
     std::int32_t trials = 1;

@@ -1,0 +1,80 @@
+#include "programs/zilk/split_columns_reader.h"
+
+#include <cstdlib>
+
+namespace kelm {
+
+namespace {
+
+double numberAt(const std::vector<std::string>& row, std::size_t column) {
+    return std::strtod(row[column].c_str(), nullptr);
+}
+
+}  // namespace
+
+SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& line, int taxonCount) {
+    const auto t = static_cast<std::size_t>(taxonCount);
+    if (line.size() <= t || line[t] != ' ') lines.fail("expected a split of " + std::to_string(taxonCount) + " entries");
+    SplitColumnsText columns;
+    columns.split = line.substr(0, t);
+    auto rest = words(std::string_view(line).substr(t));
+    if (rest.empty()) lines.fail("expected the split's index");
+    for (const auto& w : rest) printedNumber(lines, w);
+    columns.index = rest.front();
+    columns.rest.assign(rest.begin() + 1, rest.end());
+    return columns;
+}
+
+int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis) {
+    if (!analysis.empty()) {
+        const auto w = words(analysis.front());
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            if (w[i] == "taxa" && isPrintedNumber(w[i - 1]) && w[i - 1].find('.') == std::string::npos) {
+                return std::stoi(w[i - 1]);
+            }
+        }
+    }
+    lines.fail("the analysis section names no taxon count");
+}
+
+FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedColumn,
+                                std::size_t meanColumn, std::size_t ptpColumn,
+                                const std::string& statistic) {
+    FigurePanel panel;
+    panel.xLabel = "split";
+    panel.yLabel = statistic;
+    panel.markedLabel = "PTP <= 0.05";
+    FigureSeries observed{"observed", SeriesStyle::points, {}, {}, {}};
+    FigureSeries mean{"random mean", SeriesStyle::points, {}, {}, {}};
+    for (std::size_t s = 0; s < table.rows.size(); ++s) {
+        const auto& row = table.rows[s];
+        const auto x = static_cast<double>(s + 1);
+        observed.x.push_back(x);
+        observed.y.push_back(numberAt(row, observedColumn));
+        observed.marked.push_back(numberAt(row, ptpColumn) <= 0.05);
+        mean.x.push_back(x);
+        mean.y.push_back(numberAt(row, meanColumn));
+    }
+    panel.series = {std::move(observed), std::move(mean)};
+    return panel;
+}
+
+FigurePanel splitPtpPanel(const ResultTable& table, const std::vector<std::size_t>& ptpColumns,
+                          const std::vector<std::string>& labels) {
+    FigurePanel panel;
+    panel.xLabel = "split";
+    panel.yLabel = "PTP";
+    panel.yMinimumTop = 1.0;
+    for (std::size_t c = 0; c < ptpColumns.size(); ++c) {
+        FigureSeries series{labels[c], SeriesStyle::points, {}, {}, {}};
+        for (std::size_t s = 0; s < table.rows.size(); ++s) {
+            series.x.push_back(static_cast<double>(s + 1));
+            series.y.push_back(numberAt(table.rows[s], ptpColumns[c]));
+        }
+        panel.series.push_back(std::move(series));
+    }
+    panel.lines.push_back({true, 0.05, "PTP = 0.05"});
+    return panel;
+}
+
+}  // namespace kelm
