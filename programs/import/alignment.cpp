@@ -87,6 +87,95 @@ std::vector<int> resolveCharacterList(const Alignment& alignment, const std::str
     return numbers;
 }
 
+namespace {
+
+bool isTaxonNumberItem(std::string_view item) {
+    const auto dash = item.find('-');
+    const auto digits = [](std::string_view part) {
+        return !part.empty() && std::all_of(part.begin(), part.end(),
+                                            [](char c) { return c >= '0' && c <= '9'; });
+    };
+    return dash == std::string_view::npos ? digits(item)
+                                          : digits(item.substr(0, dash)) && digits(item.substr(dash + 1));
+}
+
+std::size_t taxonNumber(std::string_view text, int taxonCount) {
+    std::size_t value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (error != std::errc() || value < 1 || value > static_cast<std::size_t>(taxonCount))
+        throw ImportError("--taxa: there is no taxon " + std::string(text) + " (the matrix has " +
+                          std::to_string(taxonCount) + ")");
+    return value - 1;
+}
+
+}  // namespace
+
+Alignment selectTaxa(const Alignment& alignment, const std::string& listText) {
+    std::vector<bool> wanted(alignment.taxa.size(), false);
+    std::string_view rest = listText;
+    while (!rest.empty()) {
+        const auto comma = rest.find(',');
+        const std::string_view item = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view{} : rest.substr(comma + 1);
+        if (item.empty()) continue;
+        if (isTaxonNumberItem(item)) {
+            const auto dash = item.find('-');
+            const std::size_t first = taxonNumber(item.substr(0, dash), alignment.taxonCount());
+            const std::size_t last =
+                dash == std::string_view::npos ? first
+                                               : taxonNumber(item.substr(dash + 1), alignment.taxonCount());
+            if (last < first) throw ImportError("--taxa: a range must be written smallest first");
+            for (std::size_t t = first; t <= last; ++t) wanted[t] = true;
+            continue;
+        }
+        const auto named = std::find_if(alignment.taxa.begin(), alignment.taxa.end(),
+                                        [&](const std::string& taxon) {
+                                            return taxon == item || dataFileName(taxon) == item;
+                                        });
+        if (named == alignment.taxa.end())
+            throw ImportError("--taxa: the matrix has no taxon named '" + std::string(item) + "'");
+        wanted[static_cast<std::size_t>(named - alignment.taxa.begin())] = true;
+    }
+    Alignment subset = alignment;
+    subset.taxa.clear();
+    subset.rows.clear();
+    std::string leftOut;
+    for (std::size_t t = 0; t < alignment.taxa.size(); ++t) {
+        if (wanted[t]) {
+            subset.taxa.push_back(alignment.taxa[t]);
+            subset.rows.push_back(alignment.rows[t]);
+        } else {
+            leftOut += " " + alignment.taxa[t];
+        }
+    }
+    if (subset.taxa.empty()) throw ImportError("--taxa names no taxon");
+    if (!leftOut.empty()) subset.notes.push_back("taxa left out (--taxa):" + leftOut);
+    return subset;
+}
+
+Alignment charactersOfKind(const Alignment& alignment, DataKind kind, std::vector<int>& leftOut) {
+    if (alignment.characterKinds.empty()) {
+        if (alignment.kind != kind) leftOut = alignment.sourceNumbers;
+        return alignment.kind == kind ? alignment : selectCharacters(alignment, {});
+    }
+    std::vector<int> kept;
+    for (int c = 0; c < alignment.characterCount(); ++c)
+        (alignment.characterKinds[c] == kind ? kept : leftOut).push_back(alignment.sourceNumbers[c]);
+    Alignment subset = selectCharacters(alignment, kept);
+    subset.kind = kind;
+    subset.characterKinds.clear();
+    return subset;
+}
+
+std::string numberList(const std::vector<int>& numbers) {
+    std::string text;
+    for (int n : numbers) {
+        text += ' ';
+        text += std::to_string(n);
+    }
+    return text;
+}
+
 std::string dataFileName(const std::string& name) {
     std::string cleaned = name.empty() ? std::string("_") : name;
     for (char& c : cleaned)

@@ -66,6 +66,19 @@ struct Conversion {
 // A selection of characters of one kind from a mixed matrix becomes a matrix of that kind.
 Alignment selectCharacters(const Alignment& alignment, const std::vector<int>& sourceNumbers);
 
+// The taxa of `alignment` that `listText` names, in the alignment's order: names (as the file
+// gives them or as a data file writes them) and numbers or ranges of taxa counted from 1, such
+// as "Homo,Pan,5-7". The taxa left out are named in the result's notes. Throws ImportError for
+// a name or number the matrix does not have.
+Alignment selectTaxa(const Alignment& alignment, const std::string& listText);
+
+// The characters of one kind of a matrix that mixes kinds; those of other kinds are listed in
+// `leftOut` (source numbers).
+Alignment charactersOfKind(const Alignment& alignment, DataKind kind, std::vector<int>& leftOut);
+
+// " 3 7 12": source numbers as the notes list them.
+std::string numberList(const std::vector<int>& numbers);
+
 // Parses "1-166", "3,7,9-12" or the name of a character set (or partition group) of the
 // alignment into source numbers; throws ImportError for anything else.
 std::vector<int> resolveCharacterList(const Alignment& alignment, const std::string& listText);

@@ -89,12 +89,42 @@ void orientToOutgroup(Columns& columns, int outgroup) {
             for (char& s : column) s = s == '0' ? '1' : s == '1' ? '0' : s;
 }
 
+// Split-informative: each state in two taxa at least.
+bool splitInformative(const std::string& column) {
+    return std::count(column.begin(), column.end(), '0') >= 2 &&
+           std::count(column.begin(), column.end(), '1') >= 2;
+}
+
+void keepSplitInformative(Columns& columns, std::vector<std::string>& notes) {
+    Columns kept;
+    std::vector<int> leftOut;
+    for (std::size_t c = 0; c < columns.states.size(); ++c) {
+        if (!splitInformative(columns.states[c])) {
+            leftOut.push_back(columns.sourceNumbers[c]);
+            continue;
+        }
+        kept.states.push_back(columns.states[c]);
+        kept.sourceNumbers.push_back(columns.sourceNumbers[c]);
+    }
+    if (!leftOut.empty())
+        notes.push_back("characters left out as not split-informative:" + numberList(leftOut));
+    columns = kept;
+}
+
 }  // namespace
 
-Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& options) {
+Conversion binaryDataText(const Alignment& input, const BinaryOptions& options) {
     const ProgramVariant& program = targetProgram(options.program, binaryPrograms);
-    requireOneKind(alignment);
     Conversion result;
+    Alignment alignment = input;
+    if (options.skipUnrepresentable && !input.characterKinds.empty()) {
+        std::vector<int> otherKind;
+        alignment = charactersOfKind(input, DataKind::standard, otherKind);
+        if (!otherKind.empty())
+            result.notes.push_back("characters other than standard ones, left out:" +
+                                   numberList(otherKind));
+    }
+    requireOneKind(alignment);
     Columns columns;
     switch (alignment.kind) {
         case DataKind::dna:
@@ -108,6 +138,7 @@ Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& optio
         case DataKind::protein:
             throw ImportError("amino acid data cannot be written as binary characters");
     }
+    if (options.informativeOnly) keepSplitInformative(columns, result.notes);
     if (columns.states.empty()) throw ImportError("no two-state character to write");
     checkLimits(program, alignment.taxonCount(), static_cast<int>(columns.states.size()));
 

@@ -13,6 +13,8 @@ struct BinaryOptions {
     std::string title;
     std::string outgroup;            // empty: non-polar data
     bool purinePyrimidine = false;   // nucleotides: A G R as 0, C T U Y as 1
+    bool informativeOnly = false;    // only split-informative characters (notes the rest)
+    bool skipUnrepresentable = false;  // a mixed matrix: its standard characters only
     CharacterGroups groups;
 };
 

@@ -43,9 +43,10 @@ struct Arguments {
 const std::vector<std::string> valueOptions = {"--format", "--type",     "--characters",
                                                "--title",  "--for",      "--complex",
                                                "--part",   "--outgroup", "--tree",
-                                               "--block"};
+                                               "--block",  "--taxa"};
 const std::vector<std::string> flagOptions = {"--gaps-missing", "--codon-parts",
-                                              "--purine-pyrimidine", "--full-names"};
+                                              "--purine-pyrimidine", "--full-names",
+                                              "--informative", "--skip-unrepresentable"};
 
 bool listed(const std::vector<std::string>& list, const std::string& item) {
     return std::find(list.begin(), list.end(), item) != list.end();
@@ -54,10 +55,11 @@ bool listed(const std::vector<std::string>& list, const std::string& item) {
 // The options each command takes; any other is refused rather than passed over in silence.
 const std::map<std::string, std::vector<std::string>> commandOptions = {
     {"symbols", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
-                 "--codon-parts", "--gaps-missing", "--full-names", "--block"}},
+                 "--codon-parts", "--gaps-missing", "--full-names", "--block", "--taxa",
+                 "--informative", "--skip-unrepresentable"}},
     {"binary", {"--format", "--type", "--characters", "--title", "--for", "--complex", "--part",
                 "--codon-parts", "--outgroup", "--purine-pyrimidine", "--full-names",
-                "--block"}},
+                "--block", "--taxa", "--informative", "--skip-unrepresentable"}},
     {"splits", {"--format", "--tree"}},
 };
 
@@ -153,6 +155,7 @@ Alignment readMatrix(const Arguments& args) {
     Alignment a = readAlignment(readFile(path), path, reading);
     if (args.values.count("--characters"))
         a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
+    if (args.values.count("--taxa")) a = selectTaxa(a, args.value("--taxa"));
     return a;
 }
 
@@ -178,6 +181,8 @@ Conversion matrixConversion(const Arguments& args, const Alignment& a) {
         options.program = args.value("--for", "mosket");
         options.title = title;
         options.gapsMissing = args.flag("--gaps-missing");
+        options.informativeOnly = args.flag("--informative");
+        options.skipUnrepresentable = args.flag("--skip-unrepresentable");
         options.groups = groupsFrom(args, a);
         return symbolDataText(a, options);
     }
@@ -186,6 +191,8 @@ Conversion matrixConversion(const Arguments& args, const Alignment& a) {
     options.title = title;
     options.outgroup = args.value("--outgroup");
     options.purinePyrimidine = args.flag("--purine-pyrimidine");
+    options.informativeOnly = args.flag("--informative");
+    options.skipUnrepresentable = args.flag("--skip-unrepresentable");
     options.groups = groupsFrom(args, a);
     return binaryDataText(a, options);
 }

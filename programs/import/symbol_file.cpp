@@ -93,31 +93,91 @@ std::string symbolsStatement(std::string symbols) {
     return text;
 }
 
+// The characters a symbol data file can hold: of the matrix's first kind, with at most five
+// states. The others are named in `notes`.
+Alignment representable(const Alignment& alignment, std::vector<std::string>& notes) {
+    std::vector<int> otherKind;
+    const DataKind first =
+        alignment.characterKinds.empty() ? alignment.kind : alignment.characterKinds.front();
+    Alignment kept = charactersOfKind(alignment, first, otherKind);
+    if (!otherKind.empty())
+        notes.push_back("characters of another data type than the first, left out:" +
+                        numberList(otherKind));
+    if (kept.kind == DataKind::dna || kept.kind == DataKind::rna) return kept;
+    std::vector<int> fit, tooMany;
+    for (int c = 0; c < kept.characterCount(); ++c)
+        (statesOf(kept, c, kept.stateSymbols).size() > 5 ? tooMany : fit)
+            .push_back(kept.sourceNumbers[c]);
+    if (tooMany.empty()) return kept;
+    notes.push_back("characters with more than five states, left out:" + numberList(tooMany));
+    return selectCharacters(kept, fit);
+}
+
+// Whether a written column is parsimony-informative: two states, each in two taxa at least.
+bool informative(const std::vector<std::string>& rows, int c) {
+    std::string seen, repeated;
+    for (const auto& row : rows) {
+        const char s = row[static_cast<std::size_t>(c)];
+        if (s == missingCell) continue;
+        if (seen.find(s) == std::string::npos)
+            seen += s;
+        else if (repeated.find(s) == std::string::npos)
+            repeated += s;
+    }
+    return repeated.size() >= 2;
+}
+
+// Keeps the informative columns of `coded`, with their source numbers; notes the others.
+void keepInformative(Coded& coded, std::vector<int>& sourceNumbers, std::vector<std::string>& notes,
+                     const char* kindOfInformative) {
+    std::vector<int> kept, leftOut;
+    std::vector<std::string> rows(coded.rows.size());
+    for (std::size_t c = 0; c < sourceNumbers.size(); ++c) {
+        if (!informative(coded.rows, static_cast<int>(c))) {
+            leftOut.push_back(sourceNumbers[c]);
+            continue;
+        }
+        kept.push_back(sourceNumbers[c]);
+        for (std::size_t t = 0; t < rows.size(); ++t) rows[t] += coded.rows[t][c];
+    }
+    if (!leftOut.empty())
+        notes.push_back(std::string("characters left out as not ") + kindOfInformative + ":" +
+                        numberList(leftOut));
+    coded.rows = rows;
+    sourceNumbers = kept;
+}
+
 }  // namespace
 
-Conversion symbolDataText(const Alignment& alignment, const SymbolOptions& options) {
+Conversion symbolDataText(const Alignment& input, const SymbolOptions& options) {
     const ProgramVariant& program = targetProgram(options.program, symbolPrograms);
+    Conversion result;
+    const Alignment alignment =
+        options.skipUnrepresentable ? representable(input, result.notes) : input;
     requireOneKind(alignment);
-    checkLimits(program, alignment.taxonCount(), alignment.characterCount());
     if (alignment.characterCount() == 0) throw ImportError("no character to write");
 
-    Conversion result;
     const bool nucleotides =
         alignment.kind == DataKind::dna || alignment.kind == DataKind::rna;
-    const Coded coded = nucleotides ? nucleotideRows(alignment, options.gapsMissing)
-                                    : otherRows(alignment, result.notes);
+    Coded coded = nucleotides ? nucleotideRows(alignment, options.gapsMissing)
+                              : otherRows(alignment, result.notes);
+    std::vector<int> sourceNumbers = alignment.sourceNumbers;
+    if (options.informativeOnly)
+        keepInformative(coded, sourceNumbers, result.notes, "parsimony-informative");
+    if (sourceNumbers.empty()) throw ImportError("no character to write");
+    checkLimits(program, alignment.taxonCount(), static_cast<int>(sourceNumbers.size()));
 
     const std::vector<std::string> names = dataFileNames(alignment.taxa, result.notes);
     result.text = std::to_string(alignment.taxonCount()) + " " +
-                  std::to_string(alignment.characterCount()) + " " +
+                  std::to_string(sourceNumbers.size()) + " " +
                   symbolsStatement(coded.symbols) + headerText(options.title) + "\n";
     result.text += taxonRows(names, coded.rows);
-    const std::string labels = partitionLabels(alignment.sourceNumbers, options.groups);
+    const std::string labels = partitionLabels(sourceNumbers, options.groups);
     if (labels.empty() && options.program == "destrimo")
         result.notes.push_back("destrimo stops at a data file without a parts statement: give "
                                "--part or --codon-parts");
     result.text += trailingStatements(
-        complexCodes(alignment.sourceNumbers, options.groups.complexes), labels);
+        complexCodes(sourceNumbers, options.groups.complexes), labels);
     return result;
 }
 

@@ -12,6 +12,9 @@ struct SymbolOptions {
     std::string program = "mosket";  // the program whose limits apply
     std::string title;               // the header text (without its leading blank)
     bool gapsMissing = false;        // nucleotides: write gaps as '?' instead of the state '-'
+    bool informativeOnly = false;    // only parsimony-informative characters (notes the rest)
+    bool skipUnrepresentable = false;  // leave out (and note) what the file cannot hold: more
+                                       // than five states, characters of a second kind
     CharacterGroups groups;
 };
 

@@ -322,3 +322,59 @@ TEST_F(ImportRun, CharacterSetsOfAMrBayesBlockAreKept) {
 }
 
 }  // namespace
+
+namespace {
+
+// Ways under the programs' limits: each says on standard error what it left out.
+TEST_F(ImportRun, TaxaInformativeAndSkipUnrepresentableLeaveOutWhatTheySay) {
+    // 6 taxa; characters: 1 uninformative (one taxon differs), 2 informative, 3 with six
+    // states, 4 informative only among the first four taxa.
+    const std::string text = "#NEXUS\nbegin data; dimensions ntax=6 nchar=4; format "
+                             "datatype=standard symbols=\"012345\";\nmatrix\n"
+                             "'taxon one' 0000\nb 0010\nc 0121\nd 0131\ne 1142\nf 0151\n;\nend;\n";
+    EXPECT_EQ(run(text, {}), importRefused);
+    expectParts(err_.str(), {"character 3 has 6 states"});
+
+    ASSERT_EQ(run(text, {"--skip-unrepresentable"}), importDone) << err_.str();
+    EXPECT_EQ(out_.str(), "6 3 3 0 1 2 in.nex\ntaxon_one 000\nb         000\nc         011\n"
+                          "d         011\ne         112\nf         011\n");
+    expectParts(err_.str(), {"characters with more than five states, left out: 3\n"});
+
+    ASSERT_EQ(run(text, {"--skip-unrepresentable", "--informative"}), importDone) << err_.str();
+    EXPECT_NE(out_.str().find("6 2 "), std::string::npos) << out_.str();
+    expectParts(err_.str(), {"characters left out as not parsimony-informative: 1\n"});
+
+    ASSERT_EQ(run(text, {"--taxa", "taxon one,2-4", "--characters", "1,2,4"}), importDone)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "4 3 2 0 1 in.nex\ntaxon_one 000\nb         000\nc         011\n"
+                          "d         011\n");
+    expectParts(err_.str(), {"taxa left out (--taxa): e f\n"});
+    EXPECT_EQ(run(text, {"--taxa", "b,g"}), importRefused);
+    expectParts(err_.str(), {"no taxon named 'g'"});
+    EXPECT_EQ(run(text, {"--taxa", "7"}), importRefused);
+    expectParts(err_.str(), {"no taxon 7 (the matrix has 6)"});
+
+    // Binary: split-informative characters only; the six-state one is left out as ever.
+    command_ = "binary";
+    ASSERT_EQ(run(text, {"--informative", "--characters", "1,2,4", "--taxa", "1-4"}), importDone)
+        << err_.str();
+    EXPECT_EQ(out_.str(), "4 2 in.nex\ntaxon_one 00\nb         00\nc         11\nd         11\n");
+    expectParts(err_.str(), {"not split-informative: 1\n"});
+}
+
+// A matrix of more characters than the program takes comes under its limit.
+TEST_F(ImportRun, InformativeCharactersBringAMatrixUnderTheLimit) {
+    std::string rows[4];
+    for (int c = 0; c < 600; ++c)
+        for (int t = 0; t < 4; ++t) rows[t] += c < 400 ? 'A' : (t < 2 ? 'A' : 'C');
+    std::string text = "#NEXUS\nbegin data; dimensions ntax=4 nchar=600; format datatype=dna;\nmatrix\n";
+    for (int t = 0; t < 4; ++t) text += "t" + std::to_string(t) + " " + rows[t] + "\n";
+    text += ";\nend;\n";
+    EXPECT_EQ(run(text, {"--for", "pelmor"}), importRefused);
+    expectParts(err_.str(), {"600 characters: pelmor accepts at most 500"});
+    ASSERT_EQ(run(text, {"--for", "pelmor", "--informative"}), importDone) << err_.str();
+    EXPECT_EQ(out_.str().substr(0, 6), "4 200 ");
+    expectParts(err_.str(), {"not parsimony-informative: 1 2 3"});
+}
+
+}  // namespace
