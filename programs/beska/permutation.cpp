@@ -53,6 +53,18 @@ std::string dataSetText(const DataSet& data) {
     return text;
 }
 
+void permuteStates(std::span<const char> observed, std::span<const std::uint32_t> draws,
+                   std::span<char> pool, std::span<char> permuted) {
+    std::copy(observed.begin(), observed.end(), pool.begin());
+    std::size_t left = observed.size();
+    for (std::size_t i = 0; i < draws.size(); ++i) {
+        const std::size_t r = draws[i];
+        permuted[i] = pool[r];
+        std::memmove(&pool[r], &pool[r + 1], left - r - 1);
+        --left;
+    }
+}
+
 void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
                            std::span<const int> missingTaxa, std::span<int> inverse,
                            std::span<char> permuted) {
@@ -94,6 +106,7 @@ public:
             scratch.perm.resize(taxa_);
             scratch.pool.resize(taxa_);
             scratch.inverse.resize(taxa_);
+            scratch.statePool.resize(taxa_);
         }
         missingStart_.push_back(0);
         for (int j = 0; j < observed.characterCount; ++j) {
@@ -117,17 +130,19 @@ public:
     Value count(std::int64_t, std::int64_t character, std::span<const std::uint32_t> record,
                 unsigned worker) const {
         Scratch& scratch = scratch_[worker];
-        const std::span<int> perm(scratch.perm);
-        buildPermutation(record, perm, scratch.pool);
         const auto j = static_cast<std::size_t>(character);
-        const std::span<const int> missing =
-            holdMissing_ ? std::span<const int>(missingTaxa_).subspan(
-                               missingStart_[j], missingStart_[j + 1] - missingStart_[j])
-                         : std::span<const int>();
         const auto states = observed_.character(static_cast<int>(character));
         Value value;
-        permuteHoldingMissing({states.data(), states.size()}, perm, missing, scratch.inverse,
-                              std::span<char>(value.states.data(), taxa_));
+        const std::span<char> permuted(value.states.data(), taxa_);
+        if (!holdMissing_ || missingStart_[j] == missingStart_[j + 1]) {
+            permuteStates({states.data(), states.size()}, record, scratch.statePool, permuted);
+            return value;
+        }
+        const std::span<int> perm(scratch.perm);
+        buildPermutation(record, perm, scratch.pool);
+        const std::span<const int> missing = std::span<const int>(missingTaxa_).subspan(
+            missingStart_[j], missingStart_[j + 1] - missingStart_[j]);
+        permuteHoldingMissing({states.data(), states.size()}, perm, missing, scratch.inverse, permuted);
         return value;
     }
 
@@ -152,6 +167,7 @@ public:
 private:
     struct Scratch {
         std::vector<int> perm, pool, inverse;
+        std::vector<char> statePool;
     };
 
     TextWriter& out_;
