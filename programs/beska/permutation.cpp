@@ -88,7 +88,7 @@ void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
 namespace {
 
 // Output is handed to the file in blocks of this size.
-constexpr std::size_t writeBlock = std::size_t{4} << 20;
+constexpr std::size_t writeBlock = std::size_t{1} << 20;
 
 // One trial of the engine is one character of one permuted data set; a group is a data set.
 class PermutationJob {
