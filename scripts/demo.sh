@@ -49,6 +49,7 @@ runs=(
   "strumvel strumvel.out"
   "mosket mosket.out primates_passing.dat"
   "zilk zilk.out"
+  "beska beska.out convert.dat perm.tmp splt.tmp"
 )
 
 echo

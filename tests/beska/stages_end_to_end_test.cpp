@@ -144,6 +144,7 @@ TEST(BeskaPermuteStage, UnusableFilesEndTheStage) {
         {"2 1  5 A C G T -\nAC 1\n", "", 2, "Runtime error 2 at open info.tmp."},
         {"2 1 my data\nAC 1\n", "1 1\n* 1\nout.txt\n", 106, "Runtime error 106"},
         {"2 1  5 A C G T -\nAC 1\n", "x 1\n* 1\nout.txt\n", 106, "Runtime error 106"},
+        {"2 1  5 A C G T -\nAC 1\n", "\n", 106, "Runtime error 106 at info.tmp line 1."},
         {manyCharacters, "1 1\n* 1\nout.txt\n", 255,
          "Number of characters exceeds program limit of 5000 - Press Contol-Break"},
         {"501 1  5 A C G T -\n", "1 1\n* 1\nout.txt\n", 255,
