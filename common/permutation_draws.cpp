@@ -1,20 +1,164 @@
 #include "common/permutation_draws.h"
 
+#include <array>
 #include <cstring>
 
+#include "common/cpu_features.h"
+
+#if defined(__x86_64__)
+#include <immintrin.h>
+#endif
 
 namespace kelm {
 
-void drawPositions(RandomSource& random, std::span<DrawnPosition> positions) {
-    auto left = static_cast<std::uint32_t>(positions.size());
-    for (auto& position : positions) {
-        position = static_cast<DrawnPosition>(random.randomPosition(left) - 1);
-        --left;
+namespace {
+
+// The pool of what is left is a bit set (bit t: taxon t not taken yet), 64 taxa to a word, with a
+// Fenwick tree over the words' counts: the r-th entry left is found and taken in O(log n).
+constexpr std::size_t maxPoolWords = 1024;
+constexpr int wordBits = 64;
+// Up to this many words the word of a rank is found by a scan of their counts, beyond by a tree.
+constexpr std::size_t fewWords = 16;
+// Up to this size compacting the pool by moving entries, a few vector moves a draw, is faster
+// than the portable bit search.
+constexpr std::size_t movingLimit = 1024;
+
+// selectInByte[byte + 256 * r]: the position of the set bit of rank r in the byte.
+constexpr std::array<std::uint8_t, 256 * 8> makeSelectInByte() {
+    std::array<std::uint8_t, 256 * 8> table{};
+    for (unsigned byte = 0; byte < 256; ++byte) {
+        unsigned found = 0;
+        for (std::uint8_t bit = 0; bit < 8; ++bit) {
+            if ((byte >> bit) & 1u) table[byte + 256 * found++] = bit;
+        }
+    }
+    return table;
+}
+
+constexpr auto selectInByte = makeSelectInByte();
+
+// The position of the set bit of rank `rank` (0-based) in `word`, which has more set bits;
+// without branches, by bytewise counts (the broadword select of rank/select structures).
+int selectBit(std::uint64_t word, std::uint64_t rank) {
+    constexpr std::uint64_t ones8 = 0x0101010101010101ULL, high8 = 0x8080808080808080ULL;
+    std::uint64_t counts = word - ((word & 0xAAAAAAAAAAAAAAAAULL) >> 1);
+    counts = (counts & 0x3333333333333333ULL) + ((counts >> 2) & 0x3333333333333333ULL);
+    // Byte i: the set bits of bytes 0 to i.
+    counts = ((counts + (counts >> 4)) & 0x0F0F0F0F0F0F0F0FULL) * ones8;
+    // Bytes whose running count is at most `rank` lie wholly before the bit.
+    const std::uint64_t ranks = rank * ones8;
+    const std::uint64_t atMost = ((((ranks | high8) - (counts & ~high8)) ^ counts ^ ranks) & high8);
+    const std::uint64_t shift = (((atMost >> 7) * ones8) >> 53) & ~std::uint64_t{7};
+    const std::uint64_t before = ((counts << 8) >> shift) & 0xFF;
+    const std::uint64_t byte = (word >> shift) & 0xFF;
+    return static_cast<int>(shift) + selectInByte[byte + 256 * (rank - before)];
+}
+
+struct PortableSelect {
+    int operator()(std::uint64_t word, std::uint64_t rank) const { return selectBit(word, rank); }
+};
+
+template <typename Select>
+inline __attribute__((always_inline)) void buildFromOneWord(std::span<const DrawnPosition> positions,
+                                                            std::span<int> perm, Select select) {
+    const std::size_t n = positions.size();
+    std::uint64_t left = n == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << n) - 1;
+    for (std::size_t k = 0; k < n; ++k) {
+        const int taxon = select(left, positions[k]);
+        perm[k] = taxon;
+        left &= ~(std::uint64_t{1} << taxon);
     }
 }
 
-void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> perm,
-                      std::span<int> pool) {
+// Two words (65 to 128 taxa), held in registers.
+template <typename Select>
+inline __attribute__((always_inline)) void buildFromTwoWords(std::span<const DrawnPosition> positions,
+                                                             std::span<int> perm, Select select) {
+    const std::size_t n = positions.size();
+    std::uint64_t low = ~std::uint64_t{0};
+    std::uint64_t high = n == 2 * wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << (n - wordBits)) - 1;
+    std::uint64_t lowCount = wordBits;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::uint64_t rank = positions[k];
+        const bool inHigh = rank >= lowCount;
+        const int bit = select(inHigh ? high : low, inHigh ? rank - lowCount : rank);
+        const std::uint64_t taken = ~(std::uint64_t{1} << bit);
+        high = inHigh ? high & taken : high;
+        low = inHigh ? low : low & taken;
+        lowCount -= inHigh ? 0 : 1;
+        perm[k] = bit + (inHigh ? wordBits : 0);
+    }
+}
+
+// A few words: the word of a rank is found by adding up the words' counts, without branches.
+template <typename Select>
+inline __attribute__((always_inline)) void buildFromFewWords(std::span<const DrawnPosition> positions,
+                                                             std::span<int> perm, Select select) {
+    const std::size_t n = positions.size();
+    const std::size_t words = (n + wordBits - 1) / wordBits;
+    std::array<std::uint64_t, fewWords> left;
+    std::array<int, fewWords> counts;
+    for (std::size_t w = 0; w < words; ++w) {
+        const std::size_t bits = w + 1 < words ? wordBits : n - w * wordBits;
+        left[w] = bits == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        counts[w] = static_cast<int>(bits);
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto rank = static_cast<int>(positions[k]);
+        std::size_t word = 0;
+        int before = 0, running = 0;
+        for (std::size_t w = 0; w + 1 < words; ++w) {
+            running += counts[w];
+            const bool past = running <= rank;
+            word += past ? 1 : 0;
+            before = past ? running : before;
+        }
+        const int bit = select(left[word], static_cast<std::uint64_t>(rank - before));
+        perm[k] = static_cast<int>(word) * wordBits + bit;
+        left[word] &= ~(std::uint64_t{1} << bit);
+        --counts[word];
+    }
+}
+
+// Several words: a Fenwick tree over the words' counts finds the word, node i (1-based) at
+// tree[i - 1], padded to a power of two with counts no rank reaches.
+template <typename Select>
+inline __attribute__((always_inline)) void buildFromWords(std::span<const DrawnPosition> positions,
+                                                          std::span<int> perm, Select select) {
+    const std::size_t n = positions.size();
+    const std::size_t words = (n + wordBits - 1) / wordBits;
+    std::size_t size = 1;
+    while (size < words) size *= 2;
+    std::array<std::uint64_t, maxPoolWords> left;
+    std::array<int, maxPoolWords> tree;
+    for (std::size_t w = 0; w < size; ++w) {
+        const std::size_t bits = w + 1 < words ? wordBits : (w < words ? n - w * wordBits : 0);
+        left[w] = bits == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        tree[w] = w < words ? static_cast<int>(bits) : static_cast<int>(n);
+    }
+    for (std::size_t i = 1; i < size; ++i) {
+        const std::size_t parent = i + (i & (~i + 1));
+        if (parent <= size) tree[parent - 1] += tree[i - 1];
+    }
+    for (std::size_t k = 0; k < n; ++k) {
+        // The word holding the entry of this rank, and the entry's rank within it.
+        auto rank = static_cast<int>(positions[k]);
+        std::size_t word = 0;
+        for (std::size_t step = size / 2; step > 0; step /= 2) {
+            const int count = tree[word + step - 1];
+            const bool skip = count <= rank;
+            word += skip ? step : 0;
+            rank -= skip ? count : 0;
+        }
+        const int bit = select(left[word], static_cast<std::uint64_t>(rank));
+        perm[k] = static_cast<int>(word) * wordBits + bit;
+        left[word] &= ~(std::uint64_t{1} << bit);
+        for (std::size_t i = word + 1; i <= size; i += i & (~i + 1)) --tree[i - 1];
+    }
+}
+
+// The pool of the rules, compacted entry by entry, for pools too large for the bit set.
+void buildByMoving(std::span<const DrawnPosition> positions, std::span<int> perm, std::span<int> pool) {
     const std::size_t n = positions.size();
     for (std::size_t k = 0; k < n; ++k) pool[k] = static_cast<int>(k);
     std::size_t left = n;
@@ -26,5 +170,64 @@ void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> p
     }
 }
 
+#if defined(__x86_64__)
+// With BMI2 the bit of a rank is one deposit: PDEP puts the rank's bit on the rank-th set bit.
+struct DepositSelect {
+    __attribute__((target("bmi,bmi2"))) int operator()(std::uint64_t word, std::uint64_t rank) const {
+        return static_cast<int>(_tzcnt_u64(_pdep_u64(std::uint64_t{1} << rank, word)));
+    }
+};
+
+__attribute__((target("bmi,bmi2"))) void buildWithDeposit(std::span<const DrawnPosition> positions,
+                                                          std::span<int> perm) {
+    if (positions.size() <= static_cast<std::size_t>(wordBits)) {
+        buildFromOneWord(positions, perm, DepositSelect{});
+    } else if (positions.size() <= 2 * static_cast<std::size_t>(wordBits)) {
+        buildFromTwoWords(positions, perm, DepositSelect{});
+    } else if (positions.size() <= fewWords * wordBits) {
+        buildFromFewWords(positions, perm, DepositSelect{});
+    } else {
+        buildFromWords(positions, perm, DepositSelect{});
+    }
+}
+#else
+void buildWithDeposit(std::span<const DrawnPosition> positions, std::span<int> perm) {
+    if (positions.size() <= static_cast<std::size_t>(wordBits)) {
+        buildFromOneWord(positions, perm, PortableSelect{});
+    } else {
+        buildFromWords(positions, perm, PortableSelect{});
+    }
+}
+#endif
+
+}  // namespace
+
+void drawPositions(RandomSource& random, std::span<DrawnPosition> positions) {
+    auto left = static_cast<std::uint32_t>(positions.size());
+    for (auto& position : positions) {
+        position = random.randomPosition(left) - 1;
+        --left;
+    }
+}
+
+void buildPermutation(KernelSet kernels, std::span<const DrawnPosition> positions,
+                      std::span<int> perm, std::span<int> pool) {
+    const std::size_t n = positions.size();
+    if (kernels == KernelSet::native && cpuFeatures().fastDeposit && n <= maxPoolWords * wordBits) {
+        buildWithDeposit(positions, perm);
+    } else if (n <= movingLimit) {
+        buildByMoving(positions, perm, pool);
+    } else if (n <= maxPoolWords * wordBits) {
+        buildFromWords(positions, perm, PortableSelect{});
+    } else {
+        buildByMoving(positions, perm, pool);
+    }
+}
+
+void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> perm,
+                      std::span<int> pool) {
+    static const KernelSet kernels = kernelSet();
+    buildPermutation(kernels, positions, perm, pool);
+}
 
 }  // namespace kelm

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <span>
 
+#include "common/cpu_features.h"
 #include "common/random.h"
 
 namespace kelm {
@@ -22,8 +23,13 @@ using DrawnPosition = std::uint32_t;
 void drawPositions(RandomSource& random, std::span<DrawnPosition> positions);
 
 // The permutation of drawPermutation for the kept draws; `pool` is scratch of at least n entries.
+// O(n log n): the pool of what is left is a bit set with a tree of its words' counts (with BMI2;
+// portable code moves entries up to 1024 taxa, where that is faster).
 void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> perm,
                       std::span<int> pool);
+// The same with the given kernels (the tests compare them).
+void buildPermutation(KernelSet kernels, std::span<const DrawnPosition> positions,
+                      std::span<int> perm, std::span<int> pool);
 
 
 }  // namespace kelm
