@@ -39,15 +39,26 @@ char translateState(char c, int taxon, int character, const SymbolMatrix& matrix
     return matrix.symbols.contains(c) ? c : missingState;
 }
 
+// Whether nothing but blanks, tabs and line ends is left; the position does not move.
+bool onlyWhitespaceLeft(TextReader& reader) {
+    const std::size_t at = reader.position();
+    reader.skipWhitespace();
+    const bool empty = reader.atEnd();
+    reader.seek(at);
+    return empty;
+}
+
 // Scans keyword lines: the first five characters of each line, from the reader's position on.
 // Returns the keyword found ("codes" or, when accepted, "parts"), or "" at the end of the file.
-// A keyword on the file's last line introduces nothing.
+// A keyword with nothing but blanks and line ends after it introduces nothing: its values would
+// all be read at the end of the file, codes of 0 that join every character into one complex,
+// labels that put every character into no partition.
 std::string nextKeyword(TextReader& reader, bool acceptParts) {
     while (!reader.atEnd()) {
         const std::string first = reader.readToLineEnd(5);
         reader.skipLine();
         if (first == "codes" || (acceptParts && first == "parts")) {
-            return reader.atEnd() ? std::string() : first;
+            return onlyWhitespaceLeft(reader) ? std::string() : first;
         }
     }
     return {};
@@ -58,12 +69,21 @@ void readCodes(TextReader& reader, SymbolMatrix& matrix) {
     for (auto& code : matrix.codes) code = reader.readInteger("reading the codes statement");
 }
 
+// The next partition label. Blanks, tabs and line ends are skipped, so that a long statement
+// may be wrapped over lines: taken as labels, each would put a character into no partition and
+// shift every later label onto the wrong character.
+char readPartLabel(TextReader& reader) {
+    char c = reader.readChar();
+    while (c == ' ' || c == '\t' || c == '\n' || c == '\r') c = reader.readChar();
+    return c;
+}
+
 void readParts(TextReader& reader, SymbolMatrix& matrix) {
     matrix.partsGiven = true;
     matrix.partitionCount = 2;
     matrix.partLabels.assign(static_cast<std::size_t>(matrix.characterCount), ' ');
     for (auto& label : matrix.partLabels) {
-        label = reader.readChar();
+        label = readPartLabel(reader);
         if (label >= '3' && label <= '5') {
             matrix.partitionCount = std::max(matrix.partitionCount, label - '0');
         }

@@ -207,6 +207,7 @@ INSTANTIATE_TEST_SUITE_P(
         TrailingCase{"AfterOtherLines", "\nnotes here\ncodes and more 9 9\n1 1 2", true, {1, 1, 2}},
         TrailingCase{"CapitalOrBlankIsNoKeyword", "\nCodes\n codes\n4 4 4\n", false, {1, 2, 3}},
         TrailingCase{"KeywordOnLastLine", "\ncodes", false, {1, 2, 3}},
+        TrailingCase{"KeywordWithOnlyBlankLinesAfter", "\ncodes\n\n  \n", false, {1, 2, 3}},
         TrailingCase{"FewerCodesReadAsZero", "\ncodes\n8\n", true, {8, 0, 0}}),
     [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
@@ -228,9 +229,9 @@ TEST(TrailingStatements, PartsAndCodesInEitherOrder) {
     EXPECT_TRUE(first.codesGiven);
     EXPECT_EQ(first.codes, (std::vector<std::int64_t>{1, 1, 2, 3}));
 
-    const SymbolMatrix second = readAll("1 4\na ACGT\ncodes\n4 3 2 1\nparts\n12\n3\n", destrimo);
+    const SymbolMatrix second = readAll("1 4\na ACGT\ncodes\n4 3 2 1\nparts\n123x\n", destrimo);
     EXPECT_EQ(second.codes, (std::vector<std::int64_t>{4, 3, 2, 1}));
-    EXPECT_EQ(second.partLabels, "12\n3");  // a line end inside the labels is a label
+    EXPECT_EQ(second.partLabels, "123x");
     EXPECT_EQ(second.partitionCount, 3);
 
     const SymbolMatrix none = readAll("1 2\na AC\ncodes\n1 2\n", destrimo);
@@ -239,6 +240,39 @@ TEST(TrailingStatements, PartsAndCodesInEitherOrder) {
     // MOSKET knows no parts statement: its keyword line is skipped like any other.
     EXPECT_FALSE(readAll("1 2\na AC\nparts\n12\n").partsGiven);
 }
+
+struct PartsCase {
+    const char* name;
+    const char* after;  // what follows the rows of six characters
+    bool partsGiven;
+    const char* labels;
+    int partitionCount;
+};
+
+class PartsCases : public ::testing::TestWithParam<PartsCase> {};
+
+TEST_P(PartsCases, Labels) {
+    const SymbolMatrix m = readAll(std::string("2 6\na ACGTAC\nb CAGTCA\n") + GetParam().after,
+                                   destrimoSymbolFormat());
+    EXPECT_EQ(m.partsGiven, GetParam().partsGiven);
+    if (m.partsGiven) {
+        EXPECT_EQ(m.partLabels, GetParam().labels);
+    }
+    EXPECT_EQ(m.partitionCount, GetParam().partitionCount);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Statements, PartsCases,
+    ::testing::Values(
+        PartsCase{"OneRun", "parts\n121212\n", true, "121212", 2},
+        // Blanks, tabs and line ends between labels are no labels.
+        PartsCase{"WrappedOverThreeLines", "parts\n12\n1 2\r\n\t15\n", true, "121215", 5},
+        PartsCase{"OtherCharactersAreLabels", "parts\n1a2.4?\ncodes\n1 2 3 4 5 6\n", true, "1a2.4?", 4},
+        // Labels missing at the end of the file put those characters into no partition.
+        PartsCase{"EndsEarly", "parts\n123", true, "123\x1a\x1a\x1a", 3},
+        PartsCase{"KeywordOnLastLine", "parts", false, "", 2},
+        PartsCase{"KeywordWithOnlyBlankLinesAfter", "parts\n\n \t\n", false, "", 2}),
+    [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 }  // namespace
 }  // namespace kelm

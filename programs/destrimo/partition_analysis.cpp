@@ -1,0 +1,192 @@
+#include "programs/destrimo/partition_analysis.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "common/parallel.h"
+#include "common/permutation_draws.h"
+#include "common/trial_engine.h"
+
+// The within counts are popcounts above all; the processor's own instruction is taken where it
+// has one (the build targets no particular processor).
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KELM_POPCOUNT_DISPATCH __attribute__((target_clones("popcnt", "default")))
+#else
+#define KELM_POPCOUNT_DISPATCH
+#endif
+
+namespace kelm::destrimo {
+
+namespace {
+
+std::vector<std::int8_t> partitionsOfLabels(const std::string& labels) {
+    std::vector<std::int8_t> partitions;
+    partitions.reserve(labels.size());
+    for (const char label : labels) partitions.push_back(static_cast<std::int8_t>(partitionOf(label)));
+    return partitions;
+}
+
+// The trials on the trial engine, one group for the whole run. draw permutes the labels that
+// the trial before left and stores the members of the five partitions as the trial's record;
+// count sums the incompatible pairs within each partition; fold compares with the data.
+class LabelPermutationJob {
+public:
+    using Value = WithinCounts;
+
+    LabelPermutationJob(const ConflictGraph& graph, std::vector<std::int8_t> partitions,
+                        PartitionResults& results, const std::function<void(std::int64_t)>& onTrial,
+                        unsigned workers)
+        : graph_(graph), results_(results), onTrial_(onTrial),
+          memberWords_(static_cast<std::size_t>(maxPartitions * graph.words())),
+          partitions_(std::move(partitions)), next_(partitions_.size()),
+          positions_(partitions_.size()), perm_(partitions_.size()), pool_(partitions_.size()),
+          members_(memberWords_),
+          // Each worker's scratch starts on a cache line of its own.
+          scratchStride_((memberWords_ + 7) / 8 * 8 + 8),
+          scratch_(std::max(workers, 1u) * scratchStride_) {}
+
+    std::int64_t groupCount() const { return 1; }
+    std::int64_t trialCount(std::int64_t) const { return results_.trials; }
+    std::size_t recordSize(std::int64_t) const { return 2 * memberWords_; }
+
+    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+        drawPositions(random, positions_);
+        buildPermutation(positions_, perm_, pool_);
+        // The character at position j takes the label of the perm[j]-th character.
+        for (std::size_t j = 0; j < partitions_.size(); ++j) {
+            next_[j] = partitions_[static_cast<std::size_t>(perm_[j])];
+        }
+        partitions_.swap(next_);
+        partitionMembers(partitions_, graph_.words(), members_.data());
+        for (std::size_t w = 0; w < memberWords_; ++w) {
+            record[2 * w] = static_cast<std::uint32_t>(members_[w]);
+            record[2 * w + 1] = static_cast<std::uint32_t>(members_[w] >> 32);
+        }
+    }
+
+    Value count(std::int64_t, std::int64_t, std::span<const std::uint32_t> record,
+                unsigned worker) const {
+        std::uint64_t* members = &scratch_[worker * scratchStride_];
+        for (std::size_t w = 0; w < memberWords_; ++w) {
+            members[w] = record[2 * w] | (std::uint64_t{record[2 * w + 1]} << 32);
+        }
+        return withinCounts(graph_, members);
+    }
+
+    void fold(std::int64_t, std::int64_t trial, const Value& within) {
+        const double n = static_cast<double>(results_.trials);
+        std::int64_t between = results_.total;
+        for (int k = 0; k < results_.partitionCount; ++k) {
+            CountResult& result = results_.within[static_cast<std::size_t>(k)];
+            const std::int32_t count = within[static_cast<std::size_t>(k)];
+            if (count <= result.observed) ++result.extremeCount;
+            result.mean += static_cast<double>(count) / n;
+            between -= count;
+        }
+        if (between >= results_.between.observed) ++results_.between.extremeCount;
+        results_.between.mean += static_cast<double>(between) / n;
+        if (onTrial_) onTrial_(trial + 1);
+    }
+
+private:
+    const ConflictGraph& graph_;
+    PartitionResults& results_;
+    const std::function<void(std::int64_t)>& onTrial_;
+    std::size_t memberWords_;
+    std::vector<std::int8_t> partitions_, next_;  // per character, as the last trial left them
+    std::vector<DrawnPosition> positions_;
+    std::vector<int> perm_, pool_;
+    std::vector<std::uint64_t> members_;
+    std::size_t scratchStride_;
+    mutable std::vector<std::uint64_t> scratch_;
+};
+
+}  // namespace
+
+ConflictGraph::ConflictGraph(const SymbolMatrix& matrix, std::span<const StateCount> counts)
+    : characters_(matrix.characterCount), words_((matrix.characterCount + 63) / 64),
+      partners_(static_cast<std::size_t>(characters_) * static_cast<std::size_t>(words_), 0) {
+    const StateSets sets(matrix);
+    const auto counted = [&](int i) { return isInformative(counts[static_cast<std::size_t>(i)]); };
+    parallelFor(static_cast<std::size_t>(characters_), [&](std::size_t row, unsigned) {
+        const int i = static_cast<int>(row);
+        if (!counted(i)) return;
+        std::uint64_t* partners = &partners_[row * static_cast<std::size_t>(words_)];
+        for (int j = i + 1; j < characters_; ++j) {
+            if (counted(j) && matrix.codes[row] != matrix.codes[static_cast<std::size_t>(j)] &&
+                multistateIncompatible(sets, counts, i, j)) {
+                partners[j / 64] |= std::uint64_t{1} << (j % 64);
+            }
+        }
+    });
+    for (const std::uint64_t word : partners_) pairs_ += std::popcount(word);
+}
+
+bool ConflictGraph::incompatible(int i, int j) const {
+    if (j < i) std::swap(i, j);
+    return (laterPartners(i)[j / 64] >> (j % 64) & 1) != 0;
+}
+
+void partitionMembers(std::span<const std::int8_t> partitions, int words, std::uint64_t* members) {
+    std::fill(members, members + maxPartitions * words, 0);
+    for (std::size_t j = 0; j < partitions.size(); ++j) {
+        const int p = partitions[j];
+        if (p >= 0) members[static_cast<std::size_t>(p * words) + j / 64] |= std::uint64_t{1} << (j % 64);
+    }
+}
+
+KELM_POPCOUNT_DISPATCH
+WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members) {
+    const int words = graph.words();
+    WithinCounts within{};
+    for (int p = 0; p < maxPartitions; ++p) {
+        const std::uint64_t* part = members + p * words;
+        std::int32_t pairs = 0;
+        for (int w = 0; w < words; ++w) {
+            for (std::uint64_t bits = part[w]; bits != 0; bits &= bits - 1) {
+                const int i = w * 64 + std::countr_zero(bits);
+                // Later partners only: every pair once; none lie in words before w.
+                const std::uint64_t* partners = graph.laterPartners(i);
+                for (int v = w; v < words; ++v) pairs += std::popcount(partners[v] & part[v]);
+            }
+        }
+        within[static_cast<std::size_t>(p)] = pairs;
+    }
+    return within;
+}
+
+double PartitionResults::withinTailProbability(int k) const {
+    return tailProbability(within[static_cast<std::size_t>(k)].extremeCount, trials);
+}
+
+double PartitionResults::betweenTailProbability() const {
+    return tailProbability(between.extremeCount, trials);
+}
+
+PartitionResults analysePartitions(const SymbolMatrix& matrix, std::span<const StateCount> counts,
+                                   std::int32_t trials, RandomSource& random,
+                                   const std::function<void(std::int64_t)>& onTrial,
+                                   unsigned workers) {
+    const ConflictGraph graph(matrix, counts);
+    std::vector<std::int8_t> partitions = partitionsOfLabels(matrix.partLabels);
+
+    PartitionResults results;
+    results.trials = trials;
+    results.partitionCount = matrix.partitionCount;
+    results.total = graph.pairCount();
+    std::vector<std::uint64_t> members(static_cast<std::size_t>(maxPartitions * graph.words()));
+    partitionMembers(partitions, graph.words(), members.data());
+    const WithinCounts observed = withinCounts(graph, members.data());
+    results.between.observed = results.total;
+    for (int k = 0; k < results.partitionCount; ++k) {
+        results.within[static_cast<std::size_t>(k)].observed = observed[static_cast<std::size_t>(k)];
+        results.between.observed -= observed[static_cast<std::size_t>(k)];
+    }
+
+    LabelPermutationJob job(graph, std::move(partitions), results, onTrial, workers);
+    runTrials(job, random, workers);
+    return results;
+}
+
+}  // namespace kelm::destrimo
