@@ -136,6 +136,27 @@ void partitionMembers(std::span<const std::int8_t> partitions, int words, std::u
     }
 }
 
+namespace {
+
+// The members of `part` among words [from, words) of a set of partners; four sums side by side,
+// so that the additions do not wait for one another.
+inline __attribute__((always_inline)) int commonCount(const std::uint64_t* partners,
+                                                      const std::uint64_t* part, int from,
+                                                      int words) {
+    int s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    int v = from;
+    for (; v + 4 <= words; v += 4) {
+        s0 += std::popcount(partners[v] & part[v]);
+        s1 += std::popcount(partners[v + 1] & part[v + 1]);
+        s2 += std::popcount(partners[v + 2] & part[v + 2]);
+        s3 += std::popcount(partners[v + 3] & part[v + 3]);
+    }
+    for (; v < words; ++v) s0 += std::popcount(partners[v] & part[v]);
+    return s0 + s1 + s2 + s3;
+}
+
+}  // namespace
+
 KELM_POPCOUNT_DISPATCH
 WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members) {
     const int words = graph.words();
@@ -147,8 +168,7 @@ WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* membe
             for (std::uint64_t bits = part[w]; bits != 0; bits &= bits - 1) {
                 const int i = w * 64 + std::countr_zero(bits);
                 // Later partners only: every pair once; none lie in words before w.
-                const std::uint64_t* partners = graph.laterPartners(i);
-                for (int v = w; v < words; ++v) pairs += std::popcount(partners[v] & part[v]);
+                pairs += commonCount(graph.laterPartners(i), part, w, words);
             }
         }
         within[static_cast<std::size_t>(p)] = pairs;

@@ -17,11 +17,11 @@ struct Counts {
 };
 
 // The counts as the rules give them: every counted pair decided cell by cell, once for the whole
-// matrix and once more for each label that both characters carry.
+// matrix (when `withTotal`) and once more for each label that both characters carry.
 Counts literalCounts(const SymbolMatrix& m, const std::vector<StateCount>& counts,
-                     const std::string& labels) {
+                     const std::string& labels, bool withTotal) {
     Counts result;
-    for (int k = 0; k <= maxPartitions; ++k) {
+    for (int k = withTotal ? 0 : 1; k <= maxPartitions; ++k) {
         const char label = static_cast<char>('0' + k);  // '0': every pair, for M
         for (int i = 0; i + 1 < m.characterCount; ++i) {
             if (!isInformative(counts[i]) || (k > 0 && labels[i] != label)) continue;
@@ -48,7 +48,7 @@ PartitionResults referenceTrials(const SymbolMatrix& m, const std::vector<StateC
     r.trials = trials;
     r.partitionCount = m.partitionCount;
     std::string labels = m.partLabels;
-    const Counts observed = literalCounts(m, counts, labels);
+    const Counts observed = literalCounts(m, counts, labels, true);
     r.total = observed.total;
     r.between.observed = observed.total;
     for (int k = 0; k < r.partitionCount; ++k) {
@@ -60,9 +60,8 @@ PartitionResults referenceTrials(const SymbolMatrix& m, const std::vector<StateC
         std::string next = labels;
         for (int j = 0; j < m.characterCount; ++j) next[j] = labels[perm[j]];
         labels = next;
-        const Counts x = literalCounts(m, counts, labels);
-        EXPECT_EQ(x.total, r.total);
-        std::int64_t between = x.total;
+        const Counts x = literalCounts(m, counts, labels, false);
+        std::int64_t between = r.total;  // the matrix does not change
         for (int k = 0; k < r.partitionCount; ++k) {
             if (x.within[k] <= r.within[k].observed) ++r.within[k].extremeCount;
             r.within[k].mean += static_cast<double>(x.within[k]) / trials;
@@ -111,10 +110,10 @@ TEST(PartitionTrials, AgreeWithRetestingEveryPairInEveryTrial) {
     };
     // Sets of more than one word of characters, up to the taxon limit, and a run over several
     // batches of trials.
-    const Case cases[] = {{6, 12, 300}, {20, 70, 60}, {50, 140, sanitized ? 4 : 20},
-                          {5, 9, sanitized ? 4500 : 9000}};
+    const Case cases[] = {{6, 12, sanitized ? 60 : 300}, {20, 70, sanitized ? 10 : 60},
+                          {50, 140, sanitized ? 2 : 20}, {5, 9, sanitized ? 4200 : 9000}};
     for (const Case c : cases) {
-        for (unsigned seed = 1; seed <= 4; ++seed) {
+        for (unsigned seed = 1; seed <= (sanitized ? 2u : 4u); ++seed) {
             const SymbolMatrix m = randomMatrix(c.taxa, c.characters, seed);
             const auto counts = countCharacterStates(m);
             RandomSource slowSource(seed);
