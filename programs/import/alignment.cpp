@@ -63,10 +63,13 @@ std::vector<int> resolveCharacterList(const Alignment& alignment, const std::str
                           ")");
     }
     // Source numbers: after a selection the largest may exceed the number of characters left.
-    const int largest = alignment.sourceNumbers.empty()
-                            ? 0
-                            : *std::max_element(alignment.sourceNumbers.begin(),
-                                                alignment.sourceNumbers.end());
+    const int largestSelected = alignment.sourceNumbers.empty()
+                                    ? 0
+                                    : *std::max_element(alignment.sourceNumbers.begin(),
+                                                        alignment.sourceNumbers.end());
+    const int largest = std::max(largestSelected, alignment.sourceCharacterCount);
+    const std::set<int> selected(alignment.sourceNumbers.begin(), alignment.sourceNumbers.end());
+    std::vector<int> outside;
     std::vector<int> numbers;
     std::string_view rest = listText;
     while (!rest.empty()) {
@@ -82,8 +85,14 @@ std::vector<int> resolveCharacterList(const Alignment& alignment, const std::str
         if (last > largest)
             throw ImportError("the character list names characters that the matrix does not have "
                               "(it has " + std::to_string(largest) + ")");
-        for (int n = first; n <= last; ++n) numbers.push_back(n);
+        for (int n = first; n <= last; ++n) {
+            numbers.push_back(n);
+            if (!selected.count(n)) outside.push_back(n);
+        }
     }
+    if (!outside.empty())
+        throw ImportError("'" + listText + "' names characters outside those selected with "
+                          "--characters:" + numberList(outside));
     return numbers;
 }
 

@@ -29,6 +29,8 @@ struct Alignment {
     std::vector<std::string> taxa;           // names as the file gives them
     std::vector<std::string> rows;           // one per taxon, one cell per character
     std::vector<int> sourceNumbers;          // per character: its number in the input (1-based)
+    int sourceCharacterCount = 0;            // characters of the input matrix, before any
+                                             // selection (0: the largest source number)
     std::vector<DataKind> characterKinds;    // per character, only when the kinds differ
     std::map<std::string, std::vector<int>> characterSets;  // name -> source numbers
     std::map<std::string, std::vector<std::vector<int>>> characterPartitions;  // groups in order

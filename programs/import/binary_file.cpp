@@ -41,6 +41,7 @@ Columns nucleotideColumns(const Alignment& a) {
 Columns standardColumns(const Alignment& a, std::vector<std::string>& notes) {
     Columns columns;
     std::string leftOut, recoded;
+    std::vector<int> gapped;
     for (int c = 0; c < a.characterCount(); ++c) {
         std::string states;
         for (const auto& row : a.rows)
@@ -60,6 +61,10 @@ Columns standardColumns(const Alignment& a, std::vector<std::string>& notes) {
             });
         if (!states.empty() && states != "0" && states != "1" && states != "01") recoded += " " + number;
         std::string column;
+        if (std::any_of(a.rows.begin(), a.rows.end(), [&](const std::string& row) {
+                return row[c] == gapCell;
+            }))
+            gapped.push_back(a.sourceNumbers[c]);
         for (const auto& row : a.rows) {
             const auto s = states.find(row[c]);
             column += row[c] == gapCell || row[c] == missingCell ? missingCell
@@ -73,6 +78,8 @@ Columns standardColumns(const Alignment& a, std::vector<std::string>& notes) {
         notes.push_back("characters with more than two states, left out:" + leftOut);
     if (!recoded.empty())
         notes.push_back("characters whose two states are written as 0 and 1:" + recoded);
+    if (!gapped.empty())
+        notes.push_back("gaps written as missing '?', in characters:" + numberList(gapped));
     return columns;
 }
 

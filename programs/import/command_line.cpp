@@ -159,14 +159,27 @@ Alignment readMatrix(const Arguments& args) {
     return a;
 }
 
+// A group named by a character set: refused when none of its characters is written.
+std::vector<int> groupOf(const Alignment& a, const std::string& listText, const char* option) {
+    std::vector<int> numbers = resolveCharacterList(a, listText);
+    const bool any = std::any_of(numbers.begin(), numbers.end(), [&](int n) {
+        return std::find(a.sourceNumbers.begin(), a.sourceNumbers.end(), n) != a.sourceNumbers.end();
+    });
+    if (!any)
+        throw ImportError(std::string(option) + " " + listText +
+                          ": none of its characters is among those selected with --characters");
+    return numbers;
+}
+
 CharacterGroups groupsFrom(const Arguments& args, const Alignment& a) {
     CharacterGroups groups;
-    for (const auto& listText : args.all("--complex")) groups.complexes.push_back(resolveCharacterList(a, listText));
+    for (const auto& listText : args.all("--complex"))
+        groups.complexes.push_back(groupOf(a, listText, "--complex"));
     for (const auto& listText : args.all("--part")) {
         if (const auto p = a.characterPartitions.find(listText); p != a.characterPartitions.end())
             groups.parts.insert(groups.parts.end(), p->second.begin(), p->second.end());
         else
-            groups.parts.push_back(resolveCharacterList(a, listText));
+            groups.parts.push_back(groupOf(a, listText, "--part"));
     }
     groups.codonParts = args.flag("--codon-parts");
     if (groups.codonParts && !groups.parts.empty())

@@ -406,6 +406,7 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
         a.rows.push_back(row);
     }
     readCharacterSets(reader, chars, a);
+    a.sourceCharacterCount = a.characterCount();
     a.notes = notes;
     return a;
 }

@@ -166,6 +166,7 @@ Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional
     a.taxa = m.taxa;
     const std::size_t characters = m.rows.empty() ? 0 : m.rows.front().size();
     for (std::size_t c = 0; c < characters; ++c) a.sourceNumbers.push_back(static_cast<int>(c) + 1);
+    a.sourceCharacterCount = static_cast<int>(characters);
     for (std::size_t t = 0; t < m.rows.size(); ++t) {
         std::string row;
         for (std::size_t c = 0; c < m.rows[t].size(); ++c) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
 
 #include "programs/import/data_file_text.h"
 
@@ -64,9 +65,16 @@ Coded otherRows(const Alignment& a, std::vector<std::string>& notes) {
             if (used.find(s) == std::string::npos) used += s;
     }
     Coded coded{"", a.rows};
+    std::set<int> gapped;
     for (auto& row : coded.rows)
-        for (char& cell : row)
-            if (!isState(cell)) cell = missingCell;
+        for (std::size_t c = 0; c < row.size(); ++c) {
+            if (row[c] == gapCell) gapped.insert(a.sourceNumbers[c]);
+            if (!isState(row[c])) row[c] = missingCell;
+        }
+    if (!gapped.empty())
+        notes.push_back("gaps written as missing '?' (the symbols of these data leave no room "
+                        "for a gap state), in characters:" +
+                        numberList(std::vector<int>(gapped.begin(), gapped.end())));
     if (used.size() <= 5) {
         sortByOrder(used, a.stateSymbols);
         coded.symbols = used;

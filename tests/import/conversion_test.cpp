@@ -220,10 +220,11 @@ TEST(BinaryConversion, TwoStateCharactersWithTheOutgroupAsAncestor) {
     EXPECT_EQ(row(2), "1111");
     EXPECT_TRUE(m.codesGiven);
     EXPECT_EQ(m.codes, (std::vector<std::int64_t>{1, 2, 3, 3}));
-    ASSERT_EQ(result.notes.size(), 3u);
+    ASSERT_EQ(result.notes.size(), 4u);
     EXPECT_NE(result.notes[0].find("left out: 3"), std::string::npos);
     EXPECT_NE(result.notes[1].find("written as 0 and 1: 4"), std::string::npos);
-    EXPECT_NE(result.notes[2].find(": 1 2 4 5"), std::string::npos);
+    EXPECT_EQ(result.notes[2], "gaps written as missing '?', in characters: 2");
+    EXPECT_NE(result.notes[3].find(": 1 2 4 5"), std::string::npos);
 }
 
 TEST(BinaryConversion, ZeroAndOneKeepTheirMeaningWhateverTheSymbolOrder) {

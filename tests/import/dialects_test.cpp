@@ -378,3 +378,67 @@ TEST_F(ImportRun, InformativeCharactersBringAMatrixUnderTheLimit) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Messages, PointAtTheCauseCountingFromOne) {
+    struct Case {
+        const char* text;
+        MatrixReading reading;
+        std::vector<std::string> said;
+        const char* notSaid;
+    };
+    const Case cases[] = {
+        // A '.' in RNA is named, not reported as a wrong data type.
+        {">a\nACG.U\n>b\nACGUU\n", as(InputFormat::automatic), {"taxon a, character 4 is '.'"}, "--type"},
+        {">a\nACGTE\n>b\nACGTA\n", as(InputFormat::fasta, DataKind::dna),
+         {"taxon a, character 5 is 'E', which is no DNA symbol"}, "--type"},
+        {"2 5\na ACGTE\nb ACGTA\n", as(InputFormat::automatic), {"taxon a, character 5 is 'E'", "--type protein"}, nullptr},
+        // A fault of the layout says nothing of data types.
+        {"2 5\na ACGT\nb ACGTA\n", as(InputFormat::automatic), {"taxon a", "4 characters"}, "--type"},
+        {"#NEXUS\nbegin trees; tree t = ((a,b),c,d);\nend;\n", as(InputFormat::automatic), {"trees but no matrix"}, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const std::string message = refusal(c.text, c.reading);
+        expectParts(message, c.said);
+        if (c.notSaid) {
+            EXPECT_EQ(message.find(c.notSaid), std::string::npos) << message;
+        }
+    }
+}
+
+TEST_F(ImportRun, ListsOutsideTheSelectionAndGapsMadeMissingAreSaid) {
+    const std::string text = "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format datatype=protein"
+                             " gap=-;\nmatrix a MK-V b MKLV ;\nend;\nbegin sets; charset tail = 3-4; end;\n";
+    EXPECT_EQ(run(text, {"--characters", "1-2", "--complex", "3-4"}), importRefused);
+    expectParts(err_.str(), {"'3-4' names characters outside those selected with --characters: 3 4"});
+    EXPECT_EQ(run(text, {"--characters", "1-2", "--complex", "tail"}), importRefused);
+    expectParts(err_.str(), {"--complex tail: none of its characters is among those selected"});
+    EXPECT_EQ(run(text, {"--characters", "1-2", "--complex", "4-5"}), importRefused);
+    expectParts(err_.str(), {"does not have (it has 4)"});
+    ASSERT_EQ(run(text, {}), importDone) << err_.str();
+    expectParts(err_.str(), {"gaps written as missing '?'", "in characters: 3\n"});
+}
+
+TEST_F(ImportRun, VersionLongOutputNamesAndGnuOptions) {
+    EXPECT_EQ(runImport({"--version"}, out_, err_), importDone);
+    expectParts(out_.str(), {"kelm-import (KELM 4.0) 4.0", "README.md"});
+
+    writeFile(scratch_ / "in.phy", "2 4\na ACGT\nb ACGA\n");
+    const std::string longName(41, 'x');
+    std::ostringstream out, err;
+    ASSERT_EQ(runImport({"symbols", (scratch_ / "in.phy").string(),
+                         (scratch_ / (longName + ".dat")).string(), "--title=two taxa"},
+                        out, err),
+              importDone);
+    expectParts(err.str(), {"warning: the name " + longName + ".dat has 45 characters",
+                            "at most 40"});
+    EXPECT_EQ(readFile(scratch_ / (longName + ".dat")).substr(0, 22), "2 4 5 A C G T - two ta");
+    EXPECT_EQ(runImport({"symbols", (scratch_ / "in.phy").string(), "-", "--informative=yes"},
+                        out, err),
+              importUsage);
+    expectParts(err.str(), {"--informative takes no value"});
+}
+
+}  // namespace
