@@ -18,38 +18,10 @@ std::uint64_t splitMix64(std::uint64_t& x) {
     return z ^ (z >> 31);
 }
 
-std::uint64_t rotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
-
 }  // namespace
 
 void RandomSource::reseed(std::uint64_t seed) {
     for (auto& word : state_) word = splitMix64(seed);
-}
-
-std::uint64_t RandomSource::next() {
-    const std::uint64_t result = rotateLeft(state_[1] * 5, 7) * 9;
-    const std::uint64_t t = state_[1] << 17;
-    state_[2] ^= state_[0];
-    state_[3] ^= state_[1];
-    state_[1] ^= state_[2];
-    state_[0] ^= state_[3];
-    state_[2] ^= t;
-    state_[3] = rotateLeft(state_[3], 45);
-    return result;
-}
-
-std::uint32_t RandomSource::randomPosition(std::uint32_t n) {
-    __extension__ typedef unsigned __int128 u128;
-    u128 m = static_cast<u128>(next()) * n;
-    auto low = static_cast<std::uint64_t>(m);
-    if (low < n) {
-        const std::uint64_t threshold = (0 - static_cast<std::uint64_t>(n)) % n;
-        while (low < threshold) {
-            m = static_cast<u128>(next()) * n;
-            low = static_cast<std::uint64_t>(m);
-        }
-    }
-    return static_cast<std::uint32_t>(m >> 64) + 1;
 }
 
 std::optional<std::uint64_t> seedFromEnvironment() {

@@ -22,11 +22,37 @@ public:
     explicit RandomSource(std::uint64_t seed = 0) { reseed(seed); }
     void reseed(std::uint64_t seed);
 
-    std::uint64_t next();
+    // Defined here, so that the draws of a trial loop are made in line.
+    std::uint64_t next() {
+        const std::uint64_t result = rotateLeft(state_[1] * 5, 7) * 9;
+        const std::uint64_t t = state_[1] << 17;
+        state_[2] ^= state_[0];
+        state_[3] ^= state_[1];
+        state_[1] ^= state_[2];
+        state_[0] ^= state_[3];
+        state_[2] ^= t;
+        state_[3] = rotateLeft(state_[3], 45);
+        return result;
+    }
+
     // One draw uniform on 1..n (n >= 1), by Lemire's multiply-and-reject method.
-    std::uint32_t randomPosition(std::uint32_t n);
+    std::uint32_t randomPosition(std::uint32_t n) {
+        __extension__ typedef unsigned __int128 u128;
+        u128 m = static_cast<u128>(next()) * n;
+        auto low = static_cast<std::uint64_t>(m);
+        if (low < n) {
+            const std::uint64_t threshold = (0 - static_cast<std::uint64_t>(n)) % n;
+            while (low < threshold) {
+                m = static_cast<u128>(next()) * n;
+                low = static_cast<std::uint64_t>(m);
+            }
+        }
+        return static_cast<std::uint32_t>(m >> 64) + 1;
+    }
 
 private:
+    static std::uint64_t rotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
+
     std::uint64_t state_[4];
 };
 

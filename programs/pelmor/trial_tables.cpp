@@ -130,11 +130,19 @@ public:
           slots_(matrix.states.size()),
           scratchStride_(static_cast<std::size_t>(tables.words()) + 8),
           scratch_(workerThreadCount() * scratchStride_) {
-        for (int j = 0; j < matrix.characterCount; ++j) {
-            if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2) replaceable_.push_back(j);
-        }
         for (std::size_t k = 0; k < matrix.states.size(); ++k) {
             slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
+        }
+        // A taxon's missing entries stay missing, and characters of fewer than two states keep
+        // the taxon's state.
+        for (const TaxonResult& taxon : result.taxa) {
+            auto& replaced = replaced_.emplace_back();
+            for (int j = 0; j < matrix.characterCount; ++j) {
+                if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2 &&
+                    matrix.state(taxon.taxon, j) != missingState) {
+                    replaced.push_back(j);
+                }
+            }
         }
     }
 
@@ -147,16 +155,14 @@ public:
     void draw(std::int64_t group, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
         auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
         std::fill(drawn, drawn + record.size() * 4, noState);
-        const int t = taxonOf(group);
         const auto taxa = static_cast<std::uint32_t>(matrix_.taxonCount);
-        for (const int j : replaceable_) {
-            const std::int8_t* column = &slots_[static_cast<std::size_t>(j) * taxa];
-            if (column[t] < 0) continue;  // a missing entry stays missing
+        for (const int j : replaced_[static_cast<std::size_t>(group)]) {
             if (model_ == Model::equiprobable) {
                 const auto& states = listed_[static_cast<std::size_t>(j)];
                 const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
                 drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
             } else {
+                const std::int8_t* column = &slots_[static_cast<std::size_t>(j) * taxa];
                 std::int8_t donor;
                 do {
                     donor = column[random.randomPosition(taxa) - 1];
@@ -190,7 +196,7 @@ private:
     JackknifeResult& result_;
     const JackknifeProgress& progress_;
     std::vector<std::vector<std::int8_t>> listed_;
-    std::vector<int> replaceable_;
+    std::vector<std::vector<int>> replaced_;  // per group: the characters given random states
     std::vector<std::int8_t> slots_;  // character-major, -1 for a missing entry
     std::size_t scratchStride_;
     mutable std::vector<std::uint64_t> scratch_;  // per worker, apart by a cache line at least
