@@ -29,9 +29,11 @@ if [ -x "$bin/kelm-import" ]; then
       --title "Cynipid gall wasps, two-state morphological characters (Nylander et al. 2004)" \
       2> "$demo/kelm-import.log"
     "$bin/kelm-import" splits primates_groups.tre "$demo/primates.dat" "$demo/primates.spl"
+    "$bin/kelm-import" symbols cynmix.nex "$demo/cynipid_ef1a.dat" --characters 1245-1611 \
+      --for pelmor --title "Cynipid gall wasps, elongation factor 1-alpha (Nylander et al. 2004)"
   )
   echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
-  for f in primates.dat cynipid.dat primates.spl; do
+  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
       failed=1
@@ -49,6 +51,7 @@ runs=(
   "strumvel strumvel.out"
   "mosket mosket.out primates_passing.dat"
   "zilk zilk.out"
+  "pelmor pelmor.out"
   "beska beska.out convert.dat perm.tmp splt.tmp"
 )
 

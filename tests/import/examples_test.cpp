@@ -50,6 +50,11 @@ TEST(Examples, ConvertedFilesAreWhatTheImporterMakes) {
                                InputFormat::automatic, "");
     EXPECT_EQ(splitFileText(tree, dataFileTaxa(readFile(examples / "primates.dat"))),
               readFile(examples / "primates.spl"));
+
+    SymbolOptions ef1a;
+    ef1a.title = "Cynipid gall wasps, elongation factor 1-alpha (Nylander et al. 2004)";
+    EXPECT_EQ(symbolDataText(selectCharacters(cynmix, resolveCharacterList(cynmix, "1245-1611")), ef1a).text,
+              readFile(examples / "cynipid_ef1a.dat"));
 }
 
 // The taxon rows of a converted file (one row per line, as kelm-import writes them).
@@ -75,7 +80,7 @@ bool binaryIncompatible(const std::vector<std::string>& rows, std::size_t i, std
     return seen[0][0] && seen[0][1] && seen[1][0] && seen[1][1];
 }
 
-// The graph of co-occurring states has a cycle (no missing entries in the example).
+// The graph of co-occurring states has a cycle; a taxon missing in either character adds no edge.
 bool multistateIncompatible(const std::vector<std::string>& rows, std::size_t i, std::size_t j) {
     std::vector<int> parent(512);
     std::iota(parent.begin(), parent.end(), 0);
@@ -86,6 +91,7 @@ bool multistateIncompatible(const std::vector<std::string>& rows, std::size_t i,
     std::map<std::pair<char, char>, bool> edges;
     for (std::size_t t = 0; t < rows.size(); ++t) {
         const char a = at(rows, t, i), b = at(rows, t, j);
+        if (a == '?' || b == '?') continue;
         if (!edges.emplace(std::pair(a, b), true).second) continue;
         const int x = root(static_cast<unsigned char>(a)), y = root(256 + static_cast<unsigned char>(b));
         if (x == y) return true;
@@ -124,7 +130,7 @@ fs::path exampleDirectory(const std::string& name) {
     const fs::path dir = fs::temp_directory_path() / ("kelm-example-" + name + "-" + std::to_string(getpid()));
     fs::remove_all(dir);
     fs::create_directories(dir);
-    for (const char* file : {"primates.dat", "cynipid.dat"}) fs::copy(examples / file, dir / file);
+    for (const char* file : {"primates.dat", "cynipid.dat", "cynipid_ef1a.dat"}) fs::copy(examples / file, dir / file);
     return dir;
 }
 
@@ -177,6 +183,19 @@ TEST(Examples, MosketDemonstrationCountsMatchThePlainCount) {
     // 898 sites: 530 uninformative, 35 equal to an earlier one, 333 tested.
     expectCounts(reported, referenceCounts(matrixRows(readFile(examples / "primates.dat")), false), 333);
     EXPECT_TRUE(fs::exists(dir / "primates_passing.dat"));
+    fs::remove_all(dir);
+}
+
+// The matrix incompatibility count of the jackknife is the plain count of incompatible pairs.
+TEST(Examples, PelmorDemonstrationMatrixCountMatchesThePlainCount) {
+    if (!built("pelmor")) GTEST_SKIP() << "pelmor is not built";
+    const fs::path dir = exampleDirectory("pelmor");
+    runDemonstration(dir, "pelmor");
+    const std::string report = readFile(dir / "pelmor.out");
+    const auto at = report.find("Matrix Incompatibility Count = ");
+    ASSERT_NE(at, std::string::npos) << report;
+    const auto counts = referenceCounts(matrixRows(readFile(examples / "cynipid_ef1a.dat")), false);
+    EXPECT_EQ(std::stoi(report.substr(at + 31)), std::accumulate(counts.begin(), counts.end(), 0) / 2);
     fs::remove_all(dir);
 }
 
