@@ -2,11 +2,13 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <iostream>
 #include <istream>
 #include <ostream>
+#include <streambuf>
 
 #include "common/errors.h"
 
@@ -15,13 +17,39 @@ namespace kelm {
 Console::Console(std::istream& in, std::ostream& out, bool terminal, bool echoInput)
     : in_(in), out_(out), terminal_(terminal), echoInput_(echoInput) {}
 
+namespace {
+
+// Standard input read one byte at a time when it is no terminal, so that a program never takes
+// in more than the answers it asks for: the next program started on the same input (the BESKA
+// driver runs its stages one after another on it) finds the answers meant for it, from a file or
+// a pipe alike. A terminal hands over one typed line at a time by itself.
+class UnbufferedInput : public std::streambuf {
+protected:
+    int_type underflow() override {
+        ssize_t got = 0;
+        do {
+            got = read(STDIN_FILENO, &byte_, 1);
+        } while (got < 0 && errno == EINTR);
+        if (got != 1) return traits_type::eof();
+        setg(&byte_, &byte_, &byte_ + 1);
+        return traits_type::to_int_type(byte_);
+    }
+
+private:
+    char byte_ = 0;
+};
+
+}  // namespace
+
 Console& Console::standard() {
+    static UnbufferedInput unbuffered;
+    static std::istream answers(&unbuffered);
     static Console console = [] {
         const char* term = std::getenv("TERM");
         const bool dumb = term != nullptr && std::strcmp(term, "dumb") == 0;
         const bool terminal = isatty(STDOUT_FILENO) != 0 && !dumb;
         const bool echo = isatty(STDIN_FILENO) == 0;
-        return Console(std::cin, std::cout, terminal, echo);
+        return Console(echo ? answers : std::cin, std::cout, terminal, echo);
     }();
     return console;
 }

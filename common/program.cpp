@@ -40,21 +40,6 @@ void showFatalError(Console& console, const FatalError& error) {
     console.write(error.what());
 }
 
-// A run on an answers file leaves the answers it has not read to whoever reads the file next:
-// the BESKA driver runs its stages one after the other on one standard input, and the input
-// buffer would otherwise take a later stage's answers away with it.
-void leaveUnreadInput() {
-    if (isatty(STDIN_FILENO) != 0) return;
-    std::cin.clear();
-    const std::streampos at = std::cin.tellg();
-    if (at != std::streampos(-1)) lseek(STDIN_FILENO, static_cast<off_t>(at), SEEK_SET);
-}
-
-int finished(int status) {
-    leaveUnreadInput();
-    return status;
-}
-
 }  // namespace
 
 void drawBanner(Console& console, const ProgramVariant& variant) {
@@ -79,15 +64,15 @@ int runProgram(const ProgramVariant& variant, const std::function<void(Console&)
         drawBanner(console, variant);
         body(console);
         console.finish();
-        return finished(0);
+        return 0;
     } catch (const FatalError& error) {
         showFatalError(console, error);
         console.finish();
-        return finished(error.code);
+        return error.code;
     } catch (const RunAborted& aborted) {
         console.finish();
         if (*aborted.what() != '\0') std::cerr << variant.name << ": " << aborted.what() << '\n';
-        return finished(abortedStatus);
+        return abortedStatus;
     }
 }
 

@@ -170,15 +170,29 @@ TEST(BeskaPermuteStage, FiveThousandCharactersAccepted) {
     EXPECT_EQ(kelm::testing::lines(readFile(dir / "perm.tmp")).size(), 1u + 2u * 5001u);
 }
 
-TEST(BeskaDriver, RunsTheStagesInOrderOnOneAnswersFile) {
-    const ScratchDirectory dir("kelm-beska");
-    writeFile(dir / "d.dat", "3 2\na AN\nb CT\nc CG\n");
-    // beska-convert's answers, then beska-permute's answer to its own question.
-    const ProgramRun result = run(dir, "beska", "d.dat\n\nout.txt\n1\n4\ny\n");
-    EXPECT_NE(result.console.find("converted to convert.dat extended format"), std::string::npos);
-    EXPECT_NE(result.console.find("Randomly permuted data sets prepared"), std::string::npos)
-        << result.console;
-    EXPECT_EQ(readFile(dir / "info.tmp"), "4 1\ny 1\nout.txt\n");
+TEST(BeskaDriver, RunsTheStagesInOrderOnOneInput) {
+    // beska-convert's answers, then beska-permute's answer to its own question: no stage may
+    // take in answers beyond its own, whether they come from a file or through a pipe.
+    const std::string answers = "d.dat\n\nout.txt\n1\n4\ny\n";
+    for (const bool piped : {false, true}) {
+        const ScratchDirectory dir("kelm-beska");
+        writeFile(dir / "d.dat", "3 2\na AN\nb CT\nc CG\n");
+        std::string console;
+        if (piped) {
+            writeFile(dir / "answers.txt", answers);
+            const std::string command = "cd '" + dir.path().string() + "' && cat answers.txt | KELM_SEED=42 '" +
+                                        KELM_BIN_DIR + "/beska' > console.txt 2>&1";
+            EXPECT_EQ(std::system(command.c_str()), 0);
+            console = readFile(dir / "console.txt");
+        } else {
+            const ProgramRun result = run(dir, "beska", answers);
+            EXPECT_EQ(result.status, 0);
+            console = result.console;
+        }
+        EXPECT_NE(console.find("converted to convert.dat extended format"), std::string::npos);
+        EXPECT_NE(console.find("Randomly permuted data sets prepared"), std::string::npos) << console;
+        EXPECT_EQ(readFile(dir / "info.tmp"), "4 1\ny 1\nout.txt\n") << (piped ? "piped" : "file");
+    }
 }
 
 TEST(BeskaDriver, StopsAtTheFirstStageThatFails) {
