@@ -7,8 +7,8 @@ namespace kelm {
 namespace {
 
 constexpr const char* suiteTitle = "Character Compatibility Analysis Programs";
-constexpr const char* firstCredit = "Compatibility methods for phylogenetic systematics";
-constexpr const char* secondCredit = "Reconstructed suite, free software";
+constexpr const char* firstCredit = "KELM 4.0: character compatibility for phylogenetics";
+constexpr const char* secondCredit = "How to cite KELM 4.0: see Citing in README.md";
 constexpr int boxWidth = 63;
 
 ProgramVariant binaryDiagram(ProgramVariant v, bool ascending) {

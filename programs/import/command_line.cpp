@@ -251,42 +251,55 @@ std::string usageText() {
                                                 split file (tusko, zilk): one split per internal
                                                 branch of TREE, over the taxa of DATAFILE in the
                                                 order of its rows
-  kelm-import --help
+  kelm-import --help | --version
 
-MATRIX is a NEXUS, FASTA or PHYLIP file (relaxed PHYLIP: a name ends at the first blank); TREE
-a NEXUS file with a trees block or a Newick file. OUTPUT is written whole, or not at all when
-the data cannot be represented; an existing OUTPUT is replaced. What was changed on the way
-(names, characters left out or recoded, polymorphic or uncertain entries of characters other
-than nucleotides made missing '?') is said on standard error. In taxon names blanks become
-'_', and so does '*', which marks a taxon in the suite's files.
+MATRIX is a NEXUS, FASTA, PHYLIP, Clustal or Stockholm file; TREE a NEXUS file with a trees
+block or a Newick file. OUTPUT is written whole, or not at all when the data cannot be
+represented; an existing OUTPUT is replaced; '-' or /dev/stdout writes to standard output.
+What was changed or passed over on the way (names, characters or taxa left out, blocks not
+needed, gaps or polymorphic entries made missing '?') is said on standard error, and so is the
+closing "Written OUTPUT". In taxon names blanks become '_', and so does '*', which marks a taxon
+in the suite's files. Options may also be written --option=value.
 
 Options for symbols and binary:
-  --format F         nexus, fasta, phylip (sequential) or phylip-interleaved (default: NEXUS
-                     when the file starts with #NEXUS, FASTA when it starts with '>', PHYLIP
-                     otherwise, in the layout it reads in; a file that reads in both layouts
+  --format F         nexus, fasta, phylip (sequential), phylip-interleaved, phylip-strict
+                     (names of exactly 10 characters, either layout), clustal or stockholm
+                     (default: by the first line; PHYLIP in the layout it reads in, or as the
+                     option letter I of an old header says; a file that reads in both layouts
                      into different matrices is refused: then name its layout)
-  --type T           dna, rna, standard or protein: the data type of FASTA and PHYLIP input
-                     (default: DNA, or RNA when the sequences hold U; NEXUS files declare
-                     their own)
+  --type T           dna, rna, standard or protein: the data type of FASTA, PHYLIP, Clustal
+                     and Stockholm input (default: DNA, or RNA when the sequences hold U and
+                     no T); standard reads discrete characters such as 0 and 1
+  --full-names       FASTA: the whole '>' line is the taxon name (default: its first word)
+  --block B          NEXUS: the CHARACTERS block by its title or number (default: the first
+                     of discrete data; the choice is said when there are several)
   --characters LIST  write only these characters: numbers and ranges such as 1-166 or
-                     1-20,31, or the name of a character set of the NEXUS file
+                     1-20,31, or the name of a character set (SETS or MRBAYES block)
+  --taxa LIST        write only these taxa: names or numbers and ranges, such as Homo,Pan,5-9
+  --informative      write only informative characters: parsimony-informative (two states
+                     in two taxa each) for symbols, split-informative for binary
+  --skip-unrepresentable  leave out the characters the file cannot hold (more than five
+                     states, or of a second data type in a mixed matrix) instead of refusing
   --title TEXT       the header text (default: the input file's name)
   --for PROGRAM      the program that will read the file; its limits of taxa and characters
-                     are checked (default mosket for symbols, tarven for binary)
+                     are checked on what is written (default mosket for symbols, tarven for
+                     binary)
   --complex LIST     characters that form one complex of interdependent characters: written
                      as a codes statement; may be given several times
   --part LIST        one partition of a parts statement (destrimo; golven takes two that
                      cover every character); given once per partition, at most five; the name
-                     of a NEXUS CharPartition gives all its groups
+                     of a NEXUS CharPartition or MrBayes partition gives all its groups
   --codon-parts      parts statement of codon positions 1, 2, 3 over the written characters
                      (the first written character is position 1)
-Character numbers are those of the input matrix.
+Character numbers are those of the input matrix; a LIST of --complex or --part must name
+characters that --characters selected.
 
 Options for symbols:
   --gaps-missing     write gaps as missing entries '?' (default: '-' is the fifth state)
 Nucleotides are written with the symbols A C G T - (U as T); ambiguity codes, N and ? as '?'.
 Other data keep their state symbols when at most five occur, else each character's states are
-written as 0 to 4. A character with more than five states is refused.
+written as 0 to 4; their gaps are written as '?'. A character with more than five states is
+refused (see --skip-unrepresentable).
 
 Options for binary:
   --outgroup NAME    polar data: for tarven and brellan the taxon becomes the hypothetical
@@ -300,6 +313,7 @@ Options for splits:
   --format F         nexus or newick (default: NEXUS when the file starts with #NEXUS)
   --tree NAME        the tree to convert, by name or number (default: the first)
 The tree's taxa must all be rows of DATAFILE; rows that the tree lacks are written as '?'.
+Numbers after a closing parenthesis (support values) are labels of internal nodes.
 
 Exit status: 0 written, 1 refused (the reason on standard error), 2 wrong command line.
 
@@ -307,6 +321,8 @@ Examples:
   kelm-import symbols primates.nex primates.dat --title "Primate mitochondrial DNA"
   kelm-import symbols genes.nex genes.dat --for destrimo --part gene1 --part gene2
   kelm-import binary cynmix.nex cynipid.dat --characters 1-166 --outgroup Ibalia
+  kelm-import binary clique.phy clique.dat --type standard
+  kelm-import symbols big.fasta big.dat --informative --taxa 1-50
   kelm-import splits groups.tre primates.dat primates.spl
 )";
 }

@@ -156,8 +156,25 @@ DataKind guessedKind(const std::string& name, const RawMatrix& m) {
     return anyU && !anyT ? DataKind::rna : DataKind::dna;
 }
 
+// Per byte: the cell it becomes in the chosen kind (0: no symbol of that kind), and whether it
+// is an uncertain state held as missing.
+struct CellTable {
+    explicit CellTable(DataKind kind) {
+        for (int b = 1; b < 256; ++b) {
+            const char c = static_cast<char>(b);
+            if (c == '.' || !accepted(c, kind)) continue;
+            bool isUncertain = false;
+            cell[b] = cellOf(c, kind, isUncertain);
+            uncertain[b] = isUncertain;
+        }
+    }
+    char cell[256] = {};
+    bool uncertain[256] = {};
+};
+
 Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional<DataKind> kind) {
     const DataKind chosen = kind ? *kind : guessedKind(name, m);
+    const CellTable table(chosen);
     Alignment a;
     a.sourceName = name;
     a.kind = chosen;
@@ -168,18 +185,19 @@ Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional
     for (std::size_t c = 0; c < characters; ++c) a.sourceNumbers.push_back(static_cast<int>(c) + 1);
     a.sourceCharacterCount = static_cast<int>(characters);
     for (std::size_t t = 0; t < m.rows.size(); ++t) {
-        std::string row;
-        for (std::size_t c = 0; c < m.rows[t].size(); ++c) {
+        std::string row(m.rows[t].size(), missingCell);
+        for (std::size_t c = 0; c < row.size(); ++c) {
             const char s = m.rows[t][c];
+            const auto byte = static_cast<unsigned char>(s);
+            row[c] = table.cell[byte];
+            if (row[c] != 0 && !table.uncertain[byte]) continue;
             if (s == '.') refuseDot(name, m, t, c);
-            if (!accepted(s, chosen))
+            if (row[c] == 0)
                 throw ImportError(name + ": " + where(m, t, c) + " is '" + std::string(1, s) +
                                   "', which is no " + kindName(chosen) + " symbol");
-            bool uncertain = false;
-            row += cellOf(s, chosen, uncertain);
-            if (uncertain) a.uncertainCharacters.insert(static_cast<int>(c) + 1);
+            a.uncertainCharacters.insert(static_cast<int>(c) + 1);
         }
-        a.rows.push_back(row);
+        a.rows.push_back(std::move(row));
     }
     return a;
 }

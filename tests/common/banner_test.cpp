@@ -140,6 +140,9 @@ TEST(Banner, EveryProgramHasItsLinesDiagramAndMargin) {
             EXPECT_NE(box[credit][60], ' ') << box[credit];
             EXPECT_EQ(box[credit][1], ' ');
         }
+        // The credits name the project and where its README tells how to cite it.
+        EXPECT_NE(box[after + 1].find("KELM 4.0"), std::string::npos) << box[after + 1];
+        EXPECT_NE(box[after + 3].find("README"), std::string::npos) << box[after + 3];
     }
 }
 
