@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstring>
+#include <stdexcept>
 
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
@@ -149,13 +150,13 @@ public:
     void fold(std::int64_t trial, std::int64_t character, const Value& value) {
         buffer_.append(value.states.data(), taxa_);
         buffer_ += '\n';
+        if (buffer_.size() >= writeBlock) flush();
         if (character + 1 == observed_.characterCount) endDataSet(trial);
     }
 
     // A data set of no characters is its empty line alone.
     void endDataSet(std::int64_t trial) {
         buffer_ += '\n';
-        if (buffer_.size() >= writeBlock) flush();
         if (onTrialWritten_) onTrialWritten_(trial + 1);
     }
 
@@ -188,6 +189,9 @@ void writePermutedDataSets(TextWriter& out, const DataSet& observed, std::int64_
                            bool holdMissing, RandomSource& random,
                            const std::function<void(std::int64_t)>& onTrialWritten,
                            unsigned workers) {
+    if (observed.taxonCount > taxonLimit) {
+        throw std::length_error("permuted data sets hold at most 500 taxa");
+    }
     if (workers == 0) workers = workerThreadCount();
     PermutationJob job(out, observed, trials, holdMissing, workers, onTrialWritten);
     if (observed.characterCount == 0) {
