@@ -68,6 +68,18 @@ ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view
     return head;
 }
 
+int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis) {
+    if (!analysis.empty()) {
+        const auto w = words(analysis.front());
+        for (std::size_t i = 1; i < w.size(); ++i) {
+            if (w[i] == "taxa" && isPrintedNumber(w[i - 1]) && w[i - 1].find('.') == std::string::npos) {
+                return std::stoi(w[i - 1]);
+            }
+        }
+    }
+    lines.fail("the analysis section names no taxon count");
+}
+
 std::string reportTitleLine(std::string_view text) {
     ReportLines lines(text);
     if (lines.atEnd()) return {};

@@ -99,6 +99,9 @@ struct ReportHead {
 };
 ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view>& titleLines);
 
+// The taxon count of the analysis section's data file line ("NAME T taxa C characters...").
+int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis);
+
 // The first line of a report after the date: the line that names the program.
 std::string reportTitleLine(std::string_view text);
 

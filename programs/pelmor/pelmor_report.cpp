@@ -7,10 +7,12 @@
 
 namespace kelm::pelmor {
 
+using namespace pelmor_layout;
+
 namespace {
 
-const std::string randomisedRule(44, '-');
-const std::string jackknifeRule(42, '-');
+const std::string randomisedRule(randomisedRuleLength, '-');
+const std::string jackknifeRule(jackknifeRuleLength, '-');
 
 const std::string& tableRule(Model model) {
     return model == Model::noRandomisation ? jackknifeRule : randomisedRule;
@@ -34,7 +36,7 @@ void writePelmorHead(TextWriter& report, const SymbolMatrix& matrix, const Repor
                          matrix.headerText);
     beginSettings(report);
     if (settings.model == Model::noRandomisation) {
-        report.line("First and second order jackknife - No randomisation ");
+        report.line(jackknifeLine);
     } else {
         report.line("First order jackknife and randomisation");
         report.line(settings.model == Model::equiprobable
@@ -52,16 +54,13 @@ void writePelmorHead(TextWriter& report, const SymbolMatrix& matrix, const Repor
         report.line(excluded);
     }
     beginResults(report);
-    report.line("Matrix Incompatibility Count = " + std::to_string(matrixCount));
+    report.line(matrixCountLabel + std::to_string(matrixCount));
     report.line();
     report.line(tableRule(settings.model));
     if (settings.model == Model::noRandomisation) {
-        report.line("              Incompatibilities      ");
-        report.line("           1st Order       2nd Order");
-        report.line("Taxon  %?  Caused  %       Caused   %  ");
+        for (const char* head : jackknifeHead) report.line(head);
     } else {
-        report.line("             Incompatibilities      ");
-        report.line("Taxon  %?  Caused  %        Mean       P");
+        for (const char* head : randomisedHead) report.line(head);
     }
     report.line(tableRule(settings.model));
 }
@@ -97,7 +96,7 @@ void writeTaxonRowsAndList(TextWriter& report, const SymbolMatrix& matrix,
     }
     report.line(tableRule(settings.model));
     report.line();
-    report.line("   TAXA");
+    report.line(taxaHeading);
     for (int t = 0; t < matrix.taxonCount; ++t) {
         std::string name = matrix.names[static_cast<std::size_t>(t)];
         name.erase(std::remove(name.begin(), name.end(), '*'), name.end());

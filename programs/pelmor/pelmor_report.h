@@ -13,6 +13,20 @@ namespace kelm::pelmor {
 inline constexpr const char* reportTitle =
     "PELMOR   - Taxon Jackknife Compatibility Measures and Tests";
 
+// The lines of the report that its reader looks for.
+namespace pelmor_layout {
+inline constexpr const char* matrixCountLabel = "Matrix Incompatibility Count = ";
+inline constexpr const char* jackknifeLine = "First and second order jackknife - No randomisation ";
+inline constexpr std::size_t jackknifeRuleLength = 42;
+inline constexpr std::size_t randomisedRuleLength = 44;
+inline constexpr const char* jackknifeHead[] = {"              Incompatibilities      ",
+                                                "           1st Order       2nd Order",
+                                                "Taxon  %?  Caused  %       Caused   %  "};
+inline constexpr const char* randomisedHead[] = {"             Incompatibilities      ",
+                                                 "Taxon  %?  Caused  %        Mean       P"};
+inline constexpr const char* taxaHeading = "   TAXA";
+}  // namespace pelmor_layout
+
 struct ReportSettings {
     std::string dataName;
     Model model = Model::noRandomisation;

@@ -9,6 +9,8 @@
 #include "common/whole_file.h"
 #include "programs/mosket/mosket_report.h"
 #include "programs/mosket/mosket_report_reader.h"
+#include "programs/pelmor/pelmor_report.h"
+#include "programs/pelmor/pelmor_report_reader.h"
 #include "programs/report/figure.h"
 #include "programs/strumvel/ranking_report.h"
 #include "programs/strumvel/ranking_report_reader.h"
@@ -40,6 +42,7 @@ const ReaderEntry readers[] = {
     {tarven::reportTitle, tarven::readTarvenReport},
     {ranking_layout::titleLine, readRankingReport},
     {mosket::reportTitle, mosket::readMosketReport},
+    {pelmor::reportTitle, pelmor::readPelmorReport},
     {zilk::reportTitle, zilk::readZilkReport},
 };
 
@@ -215,6 +218,8 @@ and writes for each report, named after it without its extension:
   strumvel  ranking iterations    characters left and reduced matrix statistic per
             (NAME.characters.tsv: iteration, the compatible core set marked
             the first-pass table)
+  pelmor    taxa                  incompatibilities caused per taxon against the random
+                                  mean (or the second-order mean), P <= 0.05 marked
   zilk      splits                conflict and support against their random means per
                                   split, and the PTPs
 

@@ -25,18 +25,6 @@ SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& l
     return columns;
 }
 
-int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis) {
-    if (!analysis.empty()) {
-        const auto w = words(analysis.front());
-        for (std::size_t i = 1; i < w.size(); ++i) {
-            if (w[i] == "taxa" && isPrintedNumber(w[i - 1]) && w[i - 1].find('.') == std::string::npos) {
-                return std::stoi(w[i - 1]);
-            }
-        }
-    }
-    lines.fail("the analysis section names no taxon count");
-}
-
 FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedColumn,
                                 std::size_t meanColumn, std::size_t ptpColumn,
                                 const std::string& statistic) {

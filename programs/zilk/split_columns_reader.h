@@ -19,9 +19,6 @@ struct SplitColumnsText {
 // `line` is a split's row of a table over `taxonCount` taxa.
 SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& line, int taxonCount);
 
-// The taxon count of a split report's analysis line ("NAME T taxa C characters...").
-int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis);
-
 // A split statistic: observed against its random mean per split (in the order of the table),
 // the splits with a PTP of at most 0.05 marked.
 FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedColumn,

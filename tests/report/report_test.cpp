@@ -39,6 +39,10 @@ const GoldenReport goldenReports[] = {
     {"report/data/demo_strumvel.out", "strumvel", R"(^(\d+) - Deleted)"},
     {"strumvel/data/tie_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
     {"strumvel/data/weights_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
+    {"report/data/demo_pelmor.out", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
+    {"pelmor/data/model0.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
+    {"pelmor/data/model2.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
+    {"pelmor/data/taxa100.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"report/data/demo_zilk.out", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/columns.expected", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/held.expected", "zilk", R"(^[01?]+ +\d+ )"},
@@ -158,7 +162,7 @@ bool parsesAsXml(const std::string& text) {
 }
 
 TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
-    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_zilk.out"}) {
+    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_zilk.out"}) {
         const ReadReport read = readAnyReport(readFile(testsFolder() / "report/data" / report));
         EXPECT_TRUE(parsesAsXml(drawFigure(read.figure, FigureFormat::svg))) << report;
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
