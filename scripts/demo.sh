@@ -18,6 +18,9 @@ mkdir -p "$demo"
 export KELM_SEED=${KELM_SEED:-1988}
 failed=0
 
+sceloporus_dropped="AZcoTBP271 CAlaM23289 CArvESA441 CAsaBUR167 MXduA83134 MXso210345 NMhiU48819
+  lineatulus orcuS201108 orcuS201124 zosOM37006"
+
 echo
 echo "== Example data (examples/README.md gives the sources)"
 if [ -x "$bin/kelm-import" ]; then
@@ -31,9 +34,15 @@ if [ -x "$bin/kelm-import" ]; then
     "$bin/kelm-import" splits primates_groups.tre "$demo/primates.dat" "$demo/primates.spl"
     "$bin/kelm-import" symbols cynmix.nex "$demo/cynipid_ef1a.dat" --characters 1245-1611 \
       --for pelmor --title "Cynipid gall wasps, elongation factor 1-alpha (Nylander et al. 2004)"
+    # BESKA: the sceloporus alignment without its 11 taxa that miss more than 100 sites (with
+    # them every site has a missing entry, and no site defines a split).
+    awk -v drop="$sceloporus_dropped" 'BEGIN { n = split(drop, d, " "); for (i = 1; i <= n; i++) skip[d[i]] = 1 }
+      { sub(/NTAX=123/, "NTAX=112") } !($1 in skip)' sceloporus.nex > "$demo/sceloporus112.nex"
+    "$bin/kelm-import" symbols "$demo/sceloporus112.nex" "$demo/sceloporus.dat" --for beska-convert \
+      --title "Sceloporus magister group mtDNA, 112 of 123 taxa (Leache and Mulcahy 2007)"
   )
   echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
-  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat; do
+  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat sceloporus.dat; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
       failed=1
@@ -52,7 +61,7 @@ runs=(
   "mosket mosket.out primates_passing.dat"
   "zilk zilk.out"
   "pelmor pelmor.out"
-  "beska beska.out convert.dat perm.tmp splt.tmp"
+  "beska sceloporus.out convert.dat perm.tmp splt.tmp"
 )
 
 echo

@@ -6,7 +6,6 @@
 #include "common/dialogue.h"
 #include "common/errors.h"
 #include "common/number_format.h"
-#include "common/parallel.h"
 #include "common/report.h"
 
 namespace kelm::beska {
@@ -155,13 +154,6 @@ void readDataSet(PermFileReader& perm, std::int64_t number, std::vector<char>& s
     if (!perm.nextDataSet(states)) {
         throw FatalError(readPastEnd, "perm.tmp, which ends before data set " + std::to_string(number));
     }
-}
-
-std::size_t dataSetBatch(int taxonCount, int characterCount) {
-    const std::size_t bytes = static_cast<std::size_t>(std::max(taxonCount, 1)) *
-                              static_cast<std::size_t>(std::max(characterCount, 1));
-    const std::size_t byMemory = std::max<std::size_t>(1, (std::size_t{64} << 20) / bytes);
-    return std::min<std::size_t>(4 * workerThreadCount(), byMemory);
 }
 
 std::string splitLine(std::string_view entries, long double code) {

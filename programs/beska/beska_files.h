@@ -141,10 +141,6 @@ private:
 // the fatal error 100: the later stages would measure data sets that are not there.
 void readDataSet(PermFileReader& perm, std::int64_t number, std::vector<char>& states);
 
-// How many data sets the later stages read ahead and process together: enough to keep every
-// core busy, few enough to bound the memory their states take.
-std::size_t dataSetBatch(int taxonCount, int characterCount);
-
 // splt.tmp: one block per data set of perm.tmp, in its order, with nothing between blocks. A
 // block is the number of splits s as a line, then s split lines: the split's T entries ('0' or
 // '1' in taxon order), a blank, and the split code in the 23-character scientific form.

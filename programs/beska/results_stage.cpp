@@ -10,6 +10,7 @@
 #include "common/parallel.h"
 #include "common/program_variant.h"
 #include "common/text_reader.h"
+#include "programs/beska/data_set_pipeline.h"
 #include "programs/beska/split_measures.h"
 
 namespace kelm::beska {
@@ -28,21 +29,40 @@ struct DataSetWork {
     DataSetSets sets;
     std::vector<SplitMeasure> measures;
     std::vector<SizeBest> best;
+    std::vector<std::string> perSizeLines;
+    std::vector<double> readBackSupport;
 
     DataSetWork(int taxonCount, std::size_t sizeCount) : splits(taxonCount), best(sizeCount) {}
 };
 
-void readBlock(SplitFileReader& file, std::int64_t dataSet, int taxonCount, DataSetWork& work) {
+void readBlock(SplitFileReader& file, std::int64_t dataSet, DataSetWork& work) {
     if (!file.nextBlock(work.splitLines)) {
         throw FatalError(readPastEnd, "splt.tmp, which ends before the block of data set " +
                                           std::to_string(dataSet));
     }
+}
+
+void parseBlock(int taxonCount, DataSetWork& work) {
     work.splits.clear();
     const auto taxa = static_cast<std::size_t>(taxonCount);
-    for (const auto& line : work.splitLines) {
-        std::string entries = line.substr(0, std::min(line.size(), taxa));
-        entries.resize(taxa, missingState);
-        work.splits.add(entries);
+    for (const auto& line : work.splitLines) work.splits.add(std::string_view(line).substr(0, std::min(line.size(), taxa)));
+}
+
+// What the data set adds to testr.tmp and to the tail counts, formed on the worker: per size,
+// its line and its greatest support as read back from that line.
+void formPerSizeValues(DataSetWork& work) {
+    work.perSizeLines.resize(work.best.size());
+    work.readBackSupport.resize(work.best.size());
+    for (std::size_t z = 0; z < work.best.size(); ++z) {
+        const std::string support = scientific23(work.best[z].greatestSupport);
+        work.readBackSupport[z] = std::strtod(support.c_str(), nullptr);
+        std::string& line = work.perSizeLines[z];
+        line = std::to_string(z);
+        line += ' ';
+        line += support;
+        line += ' ';
+        line += std::to_string(work.best[z].leastConflict);
+        line += ' ';
     }
 }
 
@@ -75,26 +95,18 @@ void writeDataSetFile(TextWriter& file, const std::vector<char>& states, int tax
 }
 
 // testr.tmp's lines of one data set: every size seen so far, ascending.
-void writePerSizeLines(TextWriter& file, const std::vector<SizeBest>& best,
-                       std::vector<bool>& sizeSeen) {
-    for (std::size_t z = 0; z < best.size(); ++z) {
-        if (best[z].present) sizeSeen[z] = true;
-        if (!sizeSeen[z]) continue;
-        std::string line = std::to_string(z);
-        line += ' ';
-        line += scientific23(best[z].greatestSupport);
-        line += ' ';
-        line += std::to_string(best[z].leastConflict);
-        line += ' ';
-        file.line(line);
+void writePerSizeLines(TextWriter& file, const DataSetWork& work, std::vector<bool>& sizeSeen) {
+    for (std::size_t z = 0; z < work.best.size(); ++z) {
+        if (work.best[z].present) sizeSeen[z] = true;
+        if (sizeSeen[z]) file.line(work.perSizeLines[z]);
     }
 }
 
-void countExtremes(const std::vector<SizeBest>& best, std::vector<ObservedSplit>& observed) {
+void countExtremes(const DataSetWork& work, std::vector<ObservedSplit>& observed) {
     for (auto& split : observed) {
-        const SizeBest& size = best[static_cast<std::size_t>(split.size)];
-        if (readBack(size.greatestSupport) >= split.support) ++split.supportCount;
-        if (size.leastConflict <= split.conflict) ++split.conflictCount;
+        const auto z = static_cast<std::size_t>(split.size);
+        if (work.readBackSupport[z] >= split.support) ++split.supportCount;
+        if (work.best[z].leastConflict <= split.conflict) ++split.conflictCount;
     }
 }
 
@@ -107,42 +119,38 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     const int characters = perm.header().characterCount;
     const std::int64_t trials = perm.header().trials;
     const std::size_t sizeCount = static_cast<std::size_t>(taxa / 2) + 1;
-    const std::size_t batch = dataSetBatch(taxa, characters);
-    std::vector<DataSetWork> work(batch, DataSetWork(taxa, sizeCount));
+    const std::size_t batch = dataSetBatchSize(taxa, characters);
+    std::vector<DataSetWork> slots(3 * batch, DataSetWork(taxa, sizeCount));
 
     std::vector<CharacterValues> values;
     std::vector<ObservedSplit> observed;
     std::vector<bool> sizeSeen(sizeCount, false);
-    for (std::int64_t first = 0; first <= trials;) {
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(batch), trials - first + 1));
-        for (std::size_t b = 0; b < count; ++b) {
-            const std::int64_t dataSet = first + static_cast<std::int64_t>(b);
-            readDataSet(perm, dataSet, work[b].states);
-            readBlock(splits, dataSet, taxa, work[b]);
-            if (dataSet == 0) values = characterValues(work[b].states, taxa, characters, symbols);
-        }
-        parallelFor(count, [&](std::size_t b, unsigned) {
-            DataSetWork& w = work[b];
+    runDataSetPipeline(
+        trials + 1, batch, slots,
+        [&](std::int64_t dataSet, DataSetWork& w) {
+            readDataSet(perm, dataSet, w.states);
+            readBlock(splits, dataSet, w);
+            // The values of the observed data set serve every data set.
+            if (dataSet == 0) values = characterValues(w.states, taxa, characters, symbols);
+        },
+        [&](DataSetWork& w, unsigned) {
+            parseBlock(taxa, w);
             w.sets.build(w.states, taxa, characters, symbols, values);
             measureDataSet(w.sets, w.splits, characters, &w.measures, w.best);
-        });
-        for (std::size_t b = 0; b < count; ++b) {
-            const std::int64_t dataSet = first + static_cast<std::int64_t>(b);
-            const DataSetWork& w = work[b];
+            formPerSizeValues(w);
+        },
+        [&](std::int64_t dataSet, DataSetWork& w) {
             if (dataSet == 0) {
                 observed = observedSplits(w, taxa);
                 for (const auto& split : observed) {
                     files.observed.line(scientific23(split.support) + " " + std::to_string(split.conflict));
                 }
             }
-            writePerSizeLines(files.perSize, w.best, sizeSeen);
-            countExtremes(w.best, observed);
+            writePerSizeLines(files.perSize, w, sizeSeen);
+            countExtremes(w, observed);
             if (dataSet == trials) writeDataSetFile(files.dataSet, w.states, taxa, characters);
             shown(dataSet);
-        }
-        first += static_cast<std::int64_t>(count);
-    }
+        });
     return observed;
 }
 

@@ -4,7 +4,6 @@
 #include <bit>
 
 #include "programs/beska/beska_files.h"
-#include "programs/zilk/split_file.h"
 
 namespace kelm::beska {
 
@@ -187,14 +186,22 @@ void appendSplitBlock(const SplitRecorder& recorder, int taxonCount,
     block += std::to_string(recorder.count());
     block += '\n';
     const auto taxa = static_cast<std::size_t>(taxonCount);
+    const auto words = static_cast<std::size_t>(recorder.words());
     std::string entries;
     for (int i = 0; i < recorder.count(); ++i) {
         const std::uint64_t* side = recorder.split(i);
         entries.assign(taxa, '0');
-        for (std::size_t t = 0; t < taxa; ++t) {
-            if ((side[t / 64] >> (t % 64) & 1u) != 0) entries[t] = '1';
+        // The split index over its '1' entries alone, in taxon order: the '0' entries add
+        // nothing, so the sum rounds exactly as over every entry.
+        long double code = 0.0L;
+        for (std::size_t w = 0; w < words; ++w) {
+            for (std::uint64_t bits = side[w]; bits != 0; bits &= bits - 1) {
+                const std::size_t t = w * 64 + static_cast<std::size_t>(std::countr_zero(bits));
+                entries[t] = '1';
+                code += powers[t];
+            }
         }
-        block += splitLine(entries, splitIndex<long double>(entries, powers));
+        block += splitLine(entries, code);
         block += '\n';
     }
 }

@@ -8,6 +8,7 @@
 #include "common/parallel.h"
 #include "common/program_variant.h"
 #include "common/report.h"
+#include "programs/beska/data_set_pipeline.h"
 #include "programs/beska/split_extraction.h"
 #include "programs/zilk/split_file.h"
 
@@ -23,27 +24,24 @@ void extractAllSplits(PermFileReader& perm,
                       const std::function<void(std::int64_t, const std::string&)>& writeBlock) {
     const int taxa = perm.header().taxonCount;
     const int characters = perm.header().characterCount;
-    const std::int64_t trials = perm.header().trials;
-    const std::size_t batch = dataSetBatch(taxa, characters);
-    std::vector<std::vector<char>> states(batch);
-    std::vector<std::string> blocks(batch);
+    struct Slot {
+        std::vector<char> states;
+        std::string block;
+    };
+    const std::size_t batch = dataSetBatchSize(taxa, characters);
+    std::vector<Slot> slots(3 * batch);
     std::vector<SplitRecorder> recorders(workerThreadCount(), SplitRecorder(taxa));
     const auto powers = powersOfTwo<long double>(taxa);
-    for (std::int64_t first = 0; first <= trials;) {
-        const auto count = static_cast<std::size_t>(
-            std::min<std::int64_t>(static_cast<std::int64_t>(batch), trials - first + 1));
-        for (std::size_t b = 0; b < count; ++b) {
-            readDataSet(perm, first + static_cast<std::int64_t>(b), states[b]);
-        }
-        parallelFor(count, [&](std::size_t b, unsigned worker) {
+    runDataSetPipeline(
+        perm.header().trials + 1, batch, slots,
+        [&](std::int64_t dataSet, Slot& slot) { readDataSet(perm, dataSet, slot.states); },
+        [&](Slot& slot, unsigned worker) {
             SplitRecorder& recorder = recorders[worker];
-            extractSplits(states[b], taxa, characters, recorder);
-            blocks[b].clear();
-            appendSplitBlock(recorder, taxa, powers, blocks[b]);
-        });
-        for (std::size_t b = 0; b < count; ++b) writeBlock(first + static_cast<std::int64_t>(b), blocks[b]);
-        first += static_cast<std::int64_t>(count);
-    }
+            extractSplits(slot.states, taxa, characters, recorder);
+            slot.block.clear();
+            appendSplitBlock(recorder, taxa, powers, slot.block);
+        },
+        [&](std::int64_t dataSet, Slot& slot) { writeBlock(dataSet, slot.block); });
 }
 
 void runSplitsStage(Console& console) {

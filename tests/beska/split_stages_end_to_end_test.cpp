@@ -192,3 +192,35 @@ TEST(SplitStagesEndToEnd, SplitsStageTakesDefaultSymbolsAfterEnter) {
 }
 
 }  // namespace
+
+namespace {
+
+// The four stages run by the driver on the bundled sceloporus alignment (112 taxa, 1606 sites):
+// the same seed gives the same splt.tmp and report on one worker thread and on eight.
+TEST(BeskaDriverOnAlignment, SameSeedSameFilesForAnyThreadCount) {
+    const fs::path examples =
+        fs::path(KELM_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "examples";
+    std::string split, report;
+    for (const std::string threads : {"1", "8"}) {
+        const ScratchDirectory dir("kelm-beska-driver");
+        fs::copy_file(examples / "sceloporus.dat", dir / "sceloporus.dat");
+        const ProgramRun run = runInDirectory(dir.path(), "beska", "sceloporus.dat\nout.txt\n1\n5\ny\n",
+                                              "KELM_SEED=1988 KELM_THREADS=" + threads);
+        ASSERT_EQ(run.status, 0) << run.console << run.errors;
+        EXPECT_NE(run.console.find(" Output written to out.txt\n KELM 4.0 - BESKA analysis complete"),
+                  std::string::npos);
+        const std::string thisSplit = readFile(dir / "splt.tmp");
+        const std::string thisReport = afterFirstLine(readFile(dir / "out.txt"));
+        // One table row per split of data set 0, between 18 lines of head and 2 of end.
+        EXPECT_EQ(lines(thisSplit).front(), std::to_string(lines(thisReport).size() - 20));
+        if (split.empty()) {
+            split = thisSplit;
+            report = thisReport;
+            continue;
+        }
+        EXPECT_EQ(thisSplit, split);
+        EXPECT_EQ(thisReport, report);
+    }
+}
+
+}  // namespace
