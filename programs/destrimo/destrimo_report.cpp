@@ -4,10 +4,9 @@
 
 namespace kelm::destrimo {
 
-namespace {
+using namespace destrimo_layout;
 
-constexpr const char* countLabel = "              Incompatibility count      = ";
-constexpr const char* meanLabel = "              Mean for random partitions = ";
+namespace {
 
 void writeCountAndMean(TextWriter& report, const CountResult& result) {
     report.line(countLabel + wholeNumber(result.observed, 5));
@@ -29,14 +28,14 @@ void writeDestrimoHead(TextWriter& report, const std::string& dataName, const Sy
 }
 
 void writePartitionResults(TextWriter& report, const PartitionResults& results, int decimals) {
-    report.line("Incompatibility count for original data = " + wholeNumber(results.total, 5));
+    report.line(totalLabel + wholeNumber(results.total, 5));
     report.line();
     for (int k = 0; k < results.partitionCount; ++k) {
-        report.line("Partition " + std::to_string(k + 1) + " - WCPPTP =" +
+        report.line(partitionLabel + std::to_string(k + 1) + withinLabel +
                     fixedPoint(results.withinTailProbability(k), 8, decimals));
         writeCountAndMean(report, results.within[static_cast<std::size_t>(k)]);
     }
-    report.line("Between partitions - BCPPTP =" + fixedPoint(results.betweenTailProbability(), 9, decimals));
+    report.line(betweenLabel + fixedPoint(results.betweenTailProbability(), 9, decimals));
     writeCountAndMean(report, results.between);
 }
 

@@ -14,6 +14,16 @@ namespace kelm::destrimo {
 inline constexpr const char* reportTitle =
     "DESTRIMO -  Within and between partition conflict randomisation test";
 
+// The lines of the report that its reader looks for.
+namespace destrimo_layout {
+inline constexpr const char* totalLabel = "Incompatibility count for original data = ";
+inline constexpr const char* partitionLabel = "Partition ";
+inline constexpr const char* withinLabel = " - WCPPTP =";
+inline constexpr const char* betweenLabel = "Between partitions - BCPPTP =";
+inline constexpr const char* countLabel = "              Incompatibility count      = ";
+inline constexpr const char* meanLabel = "              Mean for random partitions = ";
+}  // namespace destrimo_layout
+
 // Date line to the "*** RESULTS ***" heading and the empty line after it.
 void writeDestrimoHead(TextWriter& report, const std::string& dataName, const SymbolMatrix& matrix,
                        std::int32_t trials);

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "common/whole_file.h"
+#include "programs/destrimo/destrimo_report.h"
+#include "programs/destrimo/destrimo_report_reader.h"
 #include "programs/mosket/mosket_report.h"
 #include "programs/mosket/mosket_report_reader.h"
 #include "programs/pelmor/pelmor_report.h"
@@ -43,6 +45,7 @@ const ReaderEntry readers[] = {
     {ranking_layout::titleLine, readRankingReport},
     {mosket::reportTitle, mosket::readMosketReport},
     {pelmor::reportTitle, pelmor::readPelmorReport},
+    {destrimo::reportTitle, destrimo::readDestrimoReport},
     {zilk::reportTitle, zilk::readZilkReport},
 };
 
@@ -220,6 +223,8 @@ and writes for each report, named after it without its extension:
             the first-pass table)
   pelmor    taxa                  incompatibilities caused per taxon against the random
                                   mean (or the second-order mean), P <= 0.05 marked
+  destrimo  partitions, then the   observed within and between counts against their
+            between row           random means, PPTP <= 0.05 marked
   zilk      splits                conflict and support against their random means per
                                   split, and the PTPs
 

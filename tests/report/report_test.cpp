@@ -27,6 +27,7 @@ struct GoldenReport {
     // A result line of the report, as the number of its row: "  12:" or "  12 :" (character
     // reports) or "12 - Deleted" (ranking iterations).
     const char* resultLine;
+    std::size_t linesPerRow = 1;  // the result line and the lines after it that hold its numbers
 };
 
 const GoldenReport goldenReports[] = {
@@ -36,13 +37,15 @@ const GoldenReport goldenReports[] = {
     {"report/data/demo_mosket.out", "mosket", R"(^ *(\d+) :)"},
     {"mosket/data/held.expected", "mosket", R"(^ *(\d+) :)"},
     {"mosket/data/missing_moves.expected", "mosket", R"(^ *(\d+) :)"},
-    {"report/data/demo_strumvel.out", "strumvel", R"(^(\d+) - Deleted)"},
-    {"strumvel/data/tie_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
-    {"strumvel/data/weights_report.txt", "strumvel", R"(^(\d+) - Deleted)"},
+    {"report/data/demo_strumvel.out", "strumvel", R"(^(\d+) - Deleted)", 3},
+    {"strumvel/data/tie_report.txt", "strumvel", R"(^(\d+) - Deleted)", 3},
+    {"strumvel/data/weights_report.txt", "strumvel", R"(^(\d+) - Deleted)", 3},
     {"report/data/demo_pelmor.out", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"pelmor/data/model0.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"pelmor/data/model2.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"pelmor/data/taxa100.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
+    {"destrimo/data/two.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
+    {"destrimo/data/five.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"report/data/demo_zilk.out", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/columns.expected", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/held.expected", "zilk", R"(^[01?]+ +\d+ )"},
@@ -83,10 +86,13 @@ TEST_P(GoldenReportTest, MainTableHoldsTheReportsResultLinesAndTheirNumbers) {
     for (std::size_t r = 0; r < resultAt.size(); ++r) {
         const auto& row = rows[r + 1];
         ASSERT_EQ(row.size(), rows[0].size());
-        std::string printed = reportLines[resultAt[r]];
-        if (read.program == "strumvel") printed += reportLines[resultAt[r] + 1] + reportLines[resultAt[r] + 2];
-        std::replace(printed.begin(), printed.end(), ':', ' ');
+        std::string printed;
+        for (std::size_t i = 0; i < GetParam().linesPerRow; ++i) printed += reportLines[resultAt[r] + i] + " ";
+        for (char& c : printed) {
+            if (c == ':' || c == '=') c = ' ';
+        }
         const auto printedWords = words(printed);
+        // The ranking table's last column, the characters left, is counted, not printed.
         for (std::size_t c = 0; c + (read.program == "strumvel" ? 1 : 0) < row.size(); ++c) {
             for (const auto& number : words(row[c])) {
                 if (!isPrintedNumber(number)) continue;
