@@ -9,14 +9,22 @@ namespace {
 constexpr std::uint32_t rowMask = 0x1Fu;
 constexpr std::uint32_t columnMask = 1u | 1u << 5 | 1u << 10 | 1u << 15 | 1u << 20;
 
+// One bit set, tested without counting bits: the portable build has no popcount instruction.
+bool singleCell(std::uint32_t cells) { return cells != 0 && (cells & (cells - 1)) == 0; }
+
+bool atLeastFourCells(std::uint32_t cells) {
+    for (int i = 0; i < 3; ++i) cells &= cells - 1;
+    return cells != 0;
+}
+
 // Cells that are alone in their row or in their column.
 std::uint32_t leafCells(std::uint32_t cells) {
     std::uint32_t leaves = 0;
     for (int line = 0; line < symbolSlotCount; ++line) {
         const std::uint32_t row = cells & (rowMask << (5 * line));
         const std::uint32_t column = cells & (columnMask << line);
-        if (std::popcount(row) == 1) leaves |= row;
-        if (std::popcount(column) == 1) leaves |= column;
+        if (singleCell(row)) leaves |= row;
+        if (singleCell(column)) leaves |= column;
     }
     return leaves;
 }
@@ -47,7 +55,7 @@ bool hasCycle(StatePairTable table) {
     // A leaf edge lies on no cycle, so removing all of them at once keeps every cycle; the order
     // of removal does not change what is left at the end.
     std::uint32_t cells = table.cells;
-    while (std::popcount(cells) >= 4) {
+    while (atLeastFourCells(cells)) {
         const std::uint32_t leaves = leafCells(cells);
         if (leaves == 0) return true;
         cells &= ~leaves;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "common/packed_pair_tests.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/trial_engine.h"
@@ -13,6 +14,7 @@ namespace {
 struct TestedCharacter {
     int character = 0;
     std::vector<int> compared;            // the characters it is counted against
+    CandidateMask comparedMask;           // the same among the packed informative characters
     std::vector<int> fixedTaxa;           // held taxa, then missing entries, ascending each
     std::vector<std::int8_t> slots;       // per taxon: the slot of its saved state, -1 if missing
 };
@@ -63,10 +65,11 @@ class PermutationJob {
 public:
     using Value = int;
 
-    PermutationJob(int taxa, const StateSets& sets, const std::vector<StateCount>& counts,
-                   const std::vector<TestedCharacter>& tested, std::int32_t trials,
-                   std::vector<CharacterResult>& results, const std::function<void(int)>& onStart)
-        : taxa_(static_cast<std::size_t>(taxa)), sets_(sets), counts_(counts), tested_(tested),
+    PermutationJob(int taxa, const StateSets& sets, const PackedStateSets& packed,
+                   const std::vector<StateCount>& counts, const std::vector<TestedCharacter>& tested,
+                   std::int32_t trials, std::vector<CharacterResult>& results,
+                   const std::function<void(int)>& onStart)
+        : taxa_(static_cast<std::size_t>(taxa)), sets_(sets), packed_(packed), counts_(counts), tested_(tested),
           trials_(trials), results_(results), onStart_(onStart),
           // Each worker's scratch lies two cache lines at least from the next worker's, so that
           // no two workers write into one line.
@@ -92,9 +95,9 @@ public:
         buildPermutation(record, perm, pool);
         for (const int t : character.fixedTaxa) fixPoint(perm, t);
         buildPermutedSets(character, perm.data(), static_cast<int>(taxa_), sets_.words(), permuted);
-        return countIncompatibilities(
-            sets_, counts_, character.compared,
-            counts_[static_cast<std::size_t>(character.character)].distinctStateCount, permuted);
+        return packed_.countIncompatible(
+            permuted, counts_[static_cast<std::size_t>(character.character)].distinctStateCount,
+            character.comparedMask);
     }
 
     void fold(std::int64_t group, std::int64_t trial, const int& incompatibilities) {
@@ -110,6 +113,7 @@ public:
 private:
     std::size_t taxa_;
     const StateSets& sets_;
+    const PackedStateSets& packed_;
     const std::vector<StateCount>& counts_;
     const std::vector<TestedCharacter>& tested_;
     std::int32_t trials_;
@@ -215,6 +219,12 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
     const StateSets sets(matrix);
     std::vector<CharacterResult> results(static_cast<std::size_t>(c));
     std::vector<TestedCharacter> tested = classifyCharacters(matrix, counts, settings, results);
+    std::vector<int> informative;
+    for (int j = 0; j < c; ++j) {
+        if (isInformative(counts[static_cast<std::size_t>(j)])) informative.push_back(j);
+    }
+    const PackedStateSets packed(sets, counts, informative);
+    for (auto& character : tested) character.comparedMask = packed.candidateMask(character.compared);
 
     parallelFor(tested.size(), [&](std::size_t i, unsigned) {
         const int k = tested[i].character;
@@ -232,7 +242,7 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         }
     };
 
-    PermutationJob job(matrix.taxonCount, sets, counts, tested, settings.trials, results,
+    PermutationJob job(matrix.taxonCount, sets, packed, counts, tested, settings.trials, results,
                        progressUpTo);
     runTrials(job, random);
     progressUpTo(c - 1);

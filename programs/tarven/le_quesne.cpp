@@ -114,11 +114,11 @@ CharacterLayout layoutOf(const BinaryMatrix& matrix, int character, int words) {
 
 // The scoring context of one character's arrangements.
 struct Scorer {
-    const BinaryStateSets& sets;
-    std::vector<int> against;
+    const PackedBinarySets& packed;
+    CandidateMask against;
 
     int score(const StateWord* zeros, const StateWord* ones) const {
-        return countIncompatible(sets, zeros, ones, against);
+        return packed.countIncompatible(zeros, ones, against);
     }
 };
 
@@ -183,7 +183,8 @@ struct CharacterRun {
 CharacterRun prepareRun(const LeQuesneData& data, int character, std::int32_t trials) {
     const BinaryMatrix& matrix = data.matrix();
     CharacterRun run{character, layoutOf(matrix, character, data.sets().wordCount()),
-                     Scorer{data.sets(), incompatibilityCandidates(matrix, data.informative(), character)},
+                     Scorer{data.packed(), data.packed().candidateMask(
+                                               incompatibilityCandidates(matrix, data.informative(), character))},
                      {}, 0, {}};
     LeQuesneResult& result = run.result;
     result.observed = run.scorer.score(data.sets().zeros(character), data.sets().ones(character));
@@ -293,8 +294,21 @@ Count128 binomial(int n, int k) {
     return binomials()[static_cast<std::size_t>(n)][static_cast<std::size_t>(k)];
 }
 
+namespace {
+
+std::vector<int> flaggedCharacters(const std::vector<bool>& flags) {
+    std::vector<int> characters;
+    for (std::size_t c = 0; c < flags.size(); ++c) {
+        if (flags[c]) characters.push_back(static_cast<int>(c));
+    }
+    return characters;
+}
+
+}  // namespace
+
 LeQuesneData::LeQuesneData(const BinaryMatrix& matrix)
-    : matrix_(matrix), sets_(matrix), informative_(informativeFlags(matrix)) {}
+    : matrix_(matrix), sets_(matrix), informative_(informativeFlags(matrix)),
+      packed_(sets_, flaggedCharacters(informative_)) {}
 
 void leQuesneCharacters(const LeQuesneData& data, std::span<const int> characters,
                         std::int32_t trials, RandomSource& random, const CharacterEvents& events) {

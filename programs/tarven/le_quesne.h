@@ -17,6 +17,7 @@
 
 #include "common/binary_compatibility.h"
 #include "common/binary_matrix.h"
+#include "common/packed_pair_tests.h"
 #include "common/random.h"
 
 namespace kelm::tarven {
@@ -51,11 +52,17 @@ public:
     const BinaryMatrix& matrix() const { return matrix_; }
     const BinaryStateSets& sets() const { return sets_; }
     const std::vector<bool>& informative() const { return informative_; }
+    // The informative characters' sets, packed for the tests of one character against many.
+    const PackedBinarySets& packed() const { return packed_; }
+
+    LeQuesneData(const LeQuesneData&) = delete;
+    LeQuesneData& operator=(const LeQuesneData&) = delete;
 
 private:
     const BinaryMatrix& matrix_;
     BinaryStateSets sets_;
     std::vector<bool> informative_;
+    PackedBinarySets packed_;
 };
 
 // What the analysis of several characters reports as it goes, on the calling thread and in
