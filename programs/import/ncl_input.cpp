@@ -486,6 +486,11 @@ bool matrixBlock(const std::string& block) {
            block == "ASSUMPTIONS" || block == "UNALIGNED" || block == "TREES";
 }
 
+// The blocks a tree is read from: its taxa may be given by a matrix alone.
+bool treeBlock(const std::string& block) {
+    return block == "TAXA" || block == "CHARACTERS" || block == "DATA" || block == "TREES";
+}
+
 bool setsBlock(const std::string& block) { return block == "SETS" || block == "ASSUMPTIONS"; }
 
 // A message of the library as one line, without the file name it starts with.
@@ -643,6 +648,9 @@ Tree readTree(const std::string& fileText, const std::string& name, InputFormat 
         if (last != std::string::npos && input[last] != ';') input.insert(last + 1, ";");
         input = withoutNumericNodeLabels(input);
     } else {
+        // Blocks a tree does not need (distances, networks, program settings) cannot stop it.
+        for (const NexusBlock& block : nexusBlocks(input))
+            if (!treeBlock(block.name)) input = blankedOut(input, block);
         input = withoutNumericNodeLabelsInTrees(input);
     }
     const auto reader = parse(input, name,

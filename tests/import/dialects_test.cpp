@@ -278,6 +278,10 @@ TEST_F(ImportRun, BlocksTheConversionDoesNotNeedArePassedOverAndNamed) {
     expectParts(err_.str(), {"passed over the blocks that the conversion does not need: DISTANCES, "
                              "ST_SPLITS, CONTINUOUS\n",
                              "the SETS block of lines 12-12 could not be read", "unknown"});
+    // A tree of the same file is read past them too.
+    const Tree tree = readTree(text + "begin trees; tree t = ((a,b),c);\nend;\n", "in.nex",
+                               InputFormat::automatic, "");
+    EXPECT_EQ(tree.leaves, (std::vector<std::string>{"a", "b", "c"}));
 }
 
 TEST_F(ImportRun, OfTwoCharactersBlocksBlockChoosesOneAndTheDefaultIsSaid) {
