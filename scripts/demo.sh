@@ -34,6 +34,9 @@ if [ -x "$bin/kelm-import" ]; then
     "$bin/kelm-import" splits primates_groups.tre "$demo/primates.dat" "$demo/primates.spl"
     "$bin/kelm-import" symbols cynmix.nex "$demo/cynipid_ef1a.dat" --characters 1245-1611 \
       --for pelmor --title "Cynipid gall wasps, elongation factor 1-alpha (Nylander et al. 2004)"
+    "$bin/kelm-import" symbols cynmix.nex "$demo/cynipid_genes.dat" --characters 1245-2092 \
+      --part EF1a --part LWRh --for destrimo \
+      --title "Cynipid gall wasps, EF1a and LWRh genes (Nylander et al. 2004)"
     # BESKA: the sceloporus alignment without its 11 taxa that miss more than 100 sites (with
     # them every site has a missing entry, and no site defines a split).
     awk -v drop="$sceloporus_dropped" 'BEGIN { n = split(drop, d, " "); for (i = 1; i <= n; i++) skip[d[i]] = 1 }
@@ -42,7 +45,7 @@ if [ -x "$bin/kelm-import" ]; then
       --title "Sceloporus magister group mtDNA, 112 of 123 taxa (Leache and Mulcahy 2007)"
   )
   echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
-  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat sceloporus.dat; do
+  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat cynipid_genes.dat sceloporus.dat; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
       failed=1
@@ -61,6 +64,7 @@ runs=(
   "mosket mosket.out primates_passing.dat"
   "zilk zilk.out"
   "pelmor pelmor.out"
+  "destrimo destrimo.out"
   "beska sceloporus.out convert.dat perm.tmp splt.tmp"
 )
 
