@@ -196,16 +196,16 @@ TEST(SplitStagesEndToEnd, SplitsStageTakesDefaultSymbolsAfterEnter) {
 namespace {
 
 // The four stages run by the driver on the bundled sceloporus alignment (112 taxa, 1606 sites):
-// the same seed gives the same splt.tmp and report on one worker thread and on eight.
+// the same seed gives the same splt.tmp and report on one worker thread and on all cores.
 TEST(BeskaDriverOnAlignment, SameSeedSameFilesForAnyThreadCount) {
     const fs::path examples =
         fs::path(KELM_TEST_DATA_DIR).parent_path().parent_path().parent_path() / "examples";
     std::string split, report;
-    for (const std::string threads : {"1", "8"}) {
+    for (const std::string threads : {" KELM_THREADS=1", ""}) {
         const ScratchDirectory dir("kelm-beska-driver");
         fs::copy_file(examples / "sceloporus.dat", dir / "sceloporus.dat");
         const ProgramRun run = runInDirectory(dir.path(), "beska", "sceloporus.dat\nout.txt\n1\n5\ny\n",
-                                              "KELM_SEED=1988 KELM_THREADS=" + threads);
+                                              "KELM_SEED=1988" + threads);
         ASSERT_EQ(run.status, 0) << run.console << run.errors;
         EXPECT_NE(run.console.find(" Output written to out.txt\n KELM 4.0 - BESKA analysis complete"),
                   std::string::npos);
