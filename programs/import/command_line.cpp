@@ -7,6 +7,9 @@
 #include <map>
 #include <ostream>
 #include <sstream>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 #include "common/dialogue.h"
 #include "common/whole_file.h"
@@ -107,9 +110,40 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
     return parsed;
 }
 
-// The output names standard output: "-", or a name of its file descriptor.
-bool namesStandardOutput(const std::string& path) {
-    return path == "-" || path == "/dev/stdout" || path == "/dev/fd/1" || path == "/proc/self/fd/1";
+// The open file descriptor an output name stands for: "-" and /dev/stdout are 1, /dev/stderr
+// is 2, /dev/fd/N and /proc/self/fd/N are N; -1 for the name of a file.
+int descriptorNamed(const std::string& path) {
+    if (path == "-" || path == "/dev/stdout") return 1;
+    if (path == "/dev/stderr") return 2;
+    for (const std::string prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (path.rfind(prefix, 0) != 0 || path.size() == prefix.size() || path.size() > prefix.size() + 6)
+            continue;
+        const std::string digits = path.substr(prefix.size());
+        if (std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            return std::stoi(digits);
+    }
+    return -1;
+}
+
+bool namesStandardOutput(const std::string& path) { return descriptorNamed(path) >= 0; }
+
+// Writes through a descriptor the program already has: reopening its name would truncate the
+// file it is redirected to, even one opened for appending (>>).
+void writeToDescriptor(int descriptor, const std::string& text, std::ostream& out,
+                       std::ostream& err, const std::string& path) {
+    if (descriptor == 1 || descriptor == 2) {
+        std::ostream& stream = descriptor == 1 ? out : err;
+        stream << text << std::flush;
+        if (!stream) throw ImportError("cannot write " + path);
+        return;
+    }
+    std::size_t done = 0;
+    while (done < text.size()) {
+        const ssize_t wrote = ::write(descriptor, text.data() + done, text.size() - done);
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) throw ImportError("cannot write " + path + ": " + std::strerror(errno));
+        done += static_cast<std::size_t>(wrote);
+    }
 }
 
 // The programs take names of at most 40 characters at their prompts, and cut longer ones.
@@ -352,11 +386,8 @@ int runImport(const std::vector<std::string>& arguments, std::ostream& out, std:
         for (const auto& note : result.notes) err << "kelm-import: " << note << '\n';
         const std::string& output = args.files.back();
         warnOfLongName(output, err);
-        if (namesStandardOutput(output)) {
-            // Written through the stream the program already has: reopening the name would
-            // truncate a file that standard output is redirected to, even with >>.
-            out << result.text << std::flush;
-            if (!out) throw ImportError("cannot write to standard output");
+        if (const int descriptor = descriptorNamed(output); descriptor >= 0) {
+            writeToDescriptor(descriptor, result.text, out, err, output);
         } else {
             writeWhole(output, result.text);
         }

@@ -127,7 +127,7 @@ int appendingRun(const fs::path& directory, const std::string& arguments) {
 TEST(StandardOutput, DashAndDevStdoutAppendToARedirectedLogAndTheNoteGoesToErrors) {
     kelm::testing::ScratchDirectory scratch("kelm-import-stdout");
     writeFile(scratch / "in.phy", "2 4\na ACGT\nb ACGA\n");
-    for (const char* output : {"-", "/dev/stdout"}) {
+    for (const char* output : {"-", "/dev/stdout", "/dev/fd/1"}) {
         SCOPED_TRACE(output);
         writeFile(scratch / "out.txt", "log line\n");
         ASSERT_EQ(appendingRun(scratch.path(), std::string("symbols in.phy ") + output), 0);
