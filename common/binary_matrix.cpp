@@ -52,12 +52,14 @@ BinaryMatrix readTaxonRecords(TextReader& reader, int taxonCount, int characterC
     matrix.entries.assign(static_cast<std::size_t>(taxonCount) * static_cast<std::size_t>(characterCount),
                           endOfFileChar);
     matrix.codes.resize(static_cast<std::size_t>(characterCount));
+    matrix.markedNames.assign(static_cast<std::size_t>(taxonCount), false);
     for (int c = 0; c < characterCount; ++c) matrix.codes[static_cast<std::size_t>(c)] = c + 1;
     for (int t = 0; t < taxonCount; ++t) {
         reader.skipWhitespace();
         const bool started = !reader.atEnd();
         const bool asterisk = readName(reader);
         if (t == 0) matrix.polar = asterisk;
+        matrix.markedNames[static_cast<std::size_t>(t)] = asterisk;
         const bool complete = readStates(reader, matrix, t);
         if ((!started || !complete) && matrix.truncatedRecord == 0) matrix.truncatedRecord = t + 1;
     }

@@ -36,6 +36,8 @@ struct BinaryMatrix {
     // Column-major: entry (t, c) is entries[c * taxonCount + t], one symbol as read.
     std::vector<char> entries;
     bool polar = false;
+    // Per row as read: the taxon's name holds an asterisk (for taxon 1, the polarity mark).
+    std::vector<bool> markedNames;
     // Polar data after prepareMatrix: the ancestor's row is held apart in `ancestor` and the
     // rows are the other taxa only. Otherwise (BRELLAN) the ancestor stays as row 0.
     bool ancestorApart = false;
