@@ -5,6 +5,10 @@
 
 #include "common/cpu_features.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #if defined(__x86_64__)
 #include <immintrin.h>
 #endif
@@ -228,6 +232,76 @@ void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> p
                       std::span<int> pool) {
     static const KernelSet kernels = kernelSet();
     buildPermutation(kernels, positions, perm, pool);
+}
+
+#if defined(__SSE2__)
+namespace {
+
+// The permutation of kept draws for n <= 16 * Blocks, from its last position to its first, in
+// registers. After the step for position k the positions k..n-1 hold their taxa's ranks among
+// the taxa that were left at step k (ranks from 0); a draw of r at k is the rank of its taxon
+// there, so the later positions whose ranks are r or more move up by one. At k = 0 every taxon
+// is left, and the ranks are the taxa.
+template <int Blocks>
+void buildByRanksFromLast(std::span<const DrawnPosition> positions, std::span<int> perm) {
+    const int n = static_cast<int>(positions.size());
+    __m128i ranks[Blocks];
+    for (auto& block : ranks) block = _mm_set1_epi8(-1);  // not yet drawn: below every rank
+    alignas(16) static constexpr std::int8_t lanes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const __m128i lane = _mm_load_si128(reinterpret_cast<const __m128i*>(lanes));
+    const __m128i one = _mm_set1_epi8(1);
+    for (int k = n - 1; k >= 0; --k) {
+        const __m128i r = _mm_set1_epi8(static_cast<char>(positions[static_cast<std::size_t>(k)]));
+        const __m128i at = _mm_set1_epi8(static_cast<char>(k % 16));
+        for (int b = 0; b < Blocks; ++b) {
+            // +1 where rank >= r, that is where r > rank is false
+            ranks[b] = _mm_add_epi8(ranks[b], _mm_andnot_si128(_mm_cmpgt_epi8(r, ranks[b]), one));
+            if (b == k / 16) {
+                const __m128i here = _mm_cmpeq_epi8(lane, at);
+                ranks[b] = _mm_or_si128(_mm_and_si128(here, r), _mm_andnot_si128(here, ranks[b]));
+            }
+        }
+    }
+    alignas(16) std::int8_t taxa[16 * Blocks];
+    for (int b = 0; b < Blocks; ++b) _mm_store_si128(reinterpret_cast<__m128i*>(taxa + 16 * b), ranks[b]);
+    for (int k = 0; k < n; ++k) perm[static_cast<std::size_t>(k)] = taxa[k];
+}
+
+// Blocks of 16 taxa that n needs, as a compile-time count.
+template <int Blocks = 1>
+bool buildByRanksInRegisters(std::span<const DrawnPosition> positions, std::span<int> perm) {
+    if constexpr (Blocks > 8) {
+        return false;
+    } else {
+        if (positions.size() > static_cast<std::size_t>(16 * Blocks)) return buildByRanksInRegisters<Blocks + 1>(positions, perm);
+        buildByRanksFromLast<Blocks>(positions, perm);
+        return true;
+    }
+}
+
+}  // namespace
+#endif
+
+void buildPermutationAndInverse(std::span<const DrawnPosition> positions, std::span<int> perm,
+                                std::span<int> inverse, std::span<std::uint8_t> pool) {
+    const std::size_t n = positions.size();
+#if defined(__SSE2__)
+    // Ranks fit a signed byte up to 127 taxa.
+    if (n < 128 && buildByRanksInRegisters(positions, perm)) {
+        for (std::size_t k = 0; k < n; ++k) inverse[static_cast<std::size_t>(perm[k])] = static_cast<int>(k);
+        return;
+    }
+#endif
+    for (std::size_t k = 0; k < n; ++k) pool[k] = static_cast<std::uint8_t>(k);
+    std::size_t left = n;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t r = positions[k];
+        const int taxon = pool[r];
+        perm[k] = taxon;
+        inverse[static_cast<std::size_t>(taxon)] = static_cast<int>(k);
+        std::memmove(&pool[r], &pool[r + 1], left - r - 1);
+        --left;
+    }
 }
 
 }  // namespace kelm

@@ -31,5 +31,11 @@ void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> p
 void buildPermutation(KernelSet kernels, std::span<const DrawnPosition> positions,
                       std::span<int> perm, std::span<int> pool);
 
+// As buildPermutation, for at most 256 taxa, keeping the inverse beside it (inverse[perm[k]] =
+// k) so that fixed points are made in constant time (fixPoint with the inverse, random.h).
+// `pool` is scratch of at least n bytes.
+void buildPermutationAndInverse(std::span<const DrawnPosition> positions, std::span<int> perm,
+                                std::span<int> inverse, std::span<std::uint8_t> pool);
+
 
 }  // namespace kelm

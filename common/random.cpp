@@ -89,4 +89,15 @@ void fixPoint(std::span<int> perm, int i) {
     }
 }
 
+void fixPoint(std::span<int> perm, std::span<int> inverse, int i) {
+    const auto at = static_cast<std::size_t>(i);
+    const int taken = perm[at];
+    if (taken == i) return;
+    const auto j = static_cast<std::size_t>(inverse[at]);
+    perm[j] = taken;
+    inverse[static_cast<std::size_t>(taken)] = static_cast<int>(j);
+    perm[at] = i;
+    inverse[at] = i;
+}
+
 }  // namespace kelm

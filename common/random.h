@@ -74,6 +74,8 @@ std::vector<int> drawPermutation(RandomSource& random, int n);
 
 // Makes taxon i a fixed point of perm, taking it out of its cycle. Earlier fixed points stay.
 void fixPoint(std::span<int> perm, int i);
+// The same with the inverse permutation kept in step (inverse[perm[k]] = k): constant time.
+void fixPoint(std::span<int> perm, std::span<int> inverse, int i);
 
 // column[k] = saved[perm[k]] for every taxon k.
 template <typename State>

@@ -12,9 +12,15 @@ int groupOf(char partition) {
     return 2;
 }
 
-// Nested pairs of slot i with the slots [begin, end).
+// Nested pairs of slot i with the slots [begin, end). Built also for AVX2, chosen at run time
+// on processors that have it.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELM_VECTOR_CLONES
+#endif
 template <int Words>
-std::int64_t nestedWith(const SetView& sets, int i, int begin, int end) {
+KELM_VECTOR_CLONES std::int64_t nestedWith(const SetView& sets, int i, int begin, int end) {
     std::uint64_t zeroI[Words], oneI[Words];
     for (int w = 0; w < Words; ++w) {
         zeroI[w] = sets.zero(w)[i];

@@ -2,6 +2,10 @@
 
 #include <map>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/binary_matrix.h"
 
 namespace kelm::golven {
@@ -62,6 +66,38 @@ void writeColumnSets(std::span<const char> column, int slot, int slots, std::uin
     }
 }
 
+namespace {
+
+// writeColumnSets for a column padded with blanks to a multiple of 16 entries.
+void writePaddedColumnSets(const char* column, int taxa, int slot, int slots, std::uint64_t* record) {
+#if defined(__SSE2__)
+    const auto at = [&](int set, int word) {
+        return static_cast<std::size_t>(2 * word + set) * static_cast<std::size_t>(slots) + static_cast<std::size_t>(slot);
+    };
+    std::uint64_t zero = 0, one = 0;
+    int word = 0;
+    const __m128i zeros = _mm_set1_epi8(stateZero), ones = _mm_set1_epi8(stateOne);
+    for (int t = 0; t < taxa; t += 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(column + t));
+        const int shift = t % 64;
+        zero |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, zeros)))) << shift;
+        one |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, ones)))) << shift;
+        if (shift == 48 || t + 16 >= taxa) {
+            record[at(0, word)] = zero;
+            record[at(1, word)] = one;
+            zero = one = 0;
+            ++word;
+        }
+    }
+#else
+    writeColumnSets(std::span<const char>(column, static_cast<std::size_t>(taxa)), slot, slots, record);
+#endif
+}
+
+std::size_t paddedLength(int taxa) { return (static_cast<std::size_t>(taxa) + 15) / 16 * 16; }
+
+}  // namespace
+
 std::vector<std::uint64_t> dataSets(const NestingMatrix& matrix, const std::vector<int>& slotCharacters) {
     const int slots = static_cast<int>(slotCharacters.size());
     std::vector<std::uint64_t> sets(2 * static_cast<std::size_t>(taxonWords(matrix.taxonCount)) *
@@ -78,13 +114,13 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
       recordWords_(2 * static_cast<std::size_t>(taxonWords(data.taxonCount)) *
                    static_cast<std::size_t>(std::max(slotCount_, 1))),
       moves_(std::move(moves)) {
-    const auto taxa = static_cast<std::size_t>(taxonCount_);
+    const std::size_t stride = paddedLength(taxonCount_);
     std::vector<int> slotOf(static_cast<std::size_t>(data.characterCount), -1);
-    columns_.resize(slotCharacters.size() * taxa);
+    columns_.assign(slotCharacters.size() * stride, ' ');
     for (std::size_t s = 0; s < slotCharacters.size(); ++s) {
         slotOf[static_cast<std::size_t>(slotCharacters[s])] = static_cast<int>(s);
         const auto column = data.column(slotCharacters[s]);
-        std::copy(column.begin(), column.end(), columns_.begin() + static_cast<std::ptrdiff_t>(s * taxa));
+        std::copy(column.begin(), column.end(), columns_.begin() + static_cast<std::ptrdiff_t>(s * stride));
     }
     for (std::size_t m = 0; m < moves_.size(); ++m) {
         MoveSlots carried{m, {}};
@@ -99,8 +135,8 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
     for (std::size_t t = 0; t < batchLimit; ++t) {
         std::copy(initial.begin(), initial.end(), records_.begin() + static_cast<std::ptrdiff_t>(t * recordWords_));
     }
-    // Per worker a permutation, its pool and a column, apart by a cache line at least.
-    scratch_.resize(static_cast<std::size_t>(workerThreadCount()) * (3 * taxa + 16));
+    // Per worker a permutation, its inverse, a pool and a column, apart by a cache line at least.
+    scratch_.resize(static_cast<std::size_t>(workerThreadCount()) * scratchLength());
 }
 
 void PermutedTrials::draw(Batch& batch, std::size_t trials, RandomSource& random) const {
@@ -112,25 +148,32 @@ void PermutedTrials::draw(Batch& batch, std::size_t trials, RandomSource& random
     batch.trials = trials;
 }
 
+std::size_t PermutedTrials::scratchLength() const {
+    return 2 * static_cast<std::size_t>(taxonCount_) + 2 * paddedLength(taxonCount_) / sizeof(int) + 16;
+}
+
 void PermutedTrials::carry(const Batch& batch) {
     const auto taxa = static_cast<std::size_t>(taxonCount_);
+    const std::size_t stride = paddedLength(taxonCount_);
     parallelFor(carried_.size(), [&](std::size_t i, unsigned worker) {
         const MoveSlots& carried = carried_[i];
         const ComplexMove& move = moves_[carried.move];
-        int* scratch = &scratch_[worker * (3 * taxa + 16)];
+        int* scratch = &scratch_[worker * scratchLength()];
         const std::span<int> perm(scratch, taxa);
-        const std::span<int> pool(scratch + taxa, taxa);
-        char* before = reinterpret_cast<char*>(scratch + 2 * taxa);
+        const std::span<int> inverse(scratch + taxa, taxa);
+        auto* pool = reinterpret_cast<std::uint8_t*>(scratch + 2 * taxa);
+        char* before = reinterpret_cast<char*>(scratch + 2 * taxa) + stride;
         for (std::size_t t = 0; t < batch.trials; ++t) {
             const std::size_t first = (t * moves_.size() + carried.move) * taxa;
-            buildPermutation(std::span(batch.draws).subspan(first, taxa), perm, pool);
-            for (const int fixed : move.fixedTaxa) fixPoint(perm, fixed);
+            buildPermutationAndInverse(std::span(batch.draws).subspan(first, taxa), perm, inverse,
+                                       std::span(pool, taxa));
+            for (const int fixed : move.fixedTaxa) fixPoint(perm, inverse, fixed);
             std::uint64_t* record = records_.data() + t * recordWords_;
             for (const int slot : carried.slots) {
-                char* column = &columns_[static_cast<std::size_t>(slot) * taxa];
+                char* column = &columns_[static_cast<std::size_t>(slot) * stride];
                 std::copy(column, column + taxa, before);
                 for (std::size_t k = 0; k < taxa; ++k) column[k] = before[perm[k]];
-                writeColumnSets(std::span<const char>(column, taxa), slot, slotCount_, record);
+                writePaddedColumnSets(column, taxonCount_, slot, slotCount_, record);
             }
         }
     });

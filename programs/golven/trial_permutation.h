@@ -82,18 +82,19 @@ private:
 
     void draw(Batch& batch, std::size_t trials, RandomSource& random) const;
     void carry(const Batch& batch);
+    std::size_t scratchLength() const;  // ints of one worker's scratch
     SetView view(std::size_t trial) const {
         return SetView{records_.data() + trial * recordWords_, slotCount_};
     }
 
-    static constexpr std::size_t batchLimit = 128;
+    static constexpr std::size_t batchLimit = 64;
 
     int taxonCount_;
     int slotCount_;
     std::size_t recordWords_;
     std::vector<ComplexMove> moves_;
     std::vector<MoveSlots> carried_;     // the moves whose characters the count reads
-    std::vector<char> columns_;          // per slot, the column of the trial last carried
+    std::vector<char> columns_;          // per slot, the column of the trial last carried, padded
     std::vector<std::uint64_t> records_; // per trial of a batch, its sets
     std::vector<int> scratch_;           // per worker: permutation and pool
 };

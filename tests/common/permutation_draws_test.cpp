@@ -53,5 +53,28 @@ TEST(PermutationDraws, FirstAndLastEntriesLeft) {
   }
 }
 
+TEST(PermutationDraws, InverseKeptThroughFixedPoints) {
+    for (const int n : {1, 2, 15, 16, 17, 63, 64, 65, 127, 128, 256}) {
+        RandomSource random(77 + static_cast<std::uint64_t>(n));
+        std::vector<DrawnPosition> positions(static_cast<std::size_t>(n));
+        std::vector<int> expected(positions.size()), pool(positions.size());
+        std::vector<int> perm(positions.size()), inverse(positions.size());
+        std::vector<std::uint8_t> bytePool(positions.size());
+        for (int trial = 0; trial < 20; ++trial) {
+            drawPositions(random, positions);
+            buildPermutation(positions, expected, pool);
+            buildPermutationAndInverse(positions, perm, inverse, bytePool);
+            ASSERT_EQ(perm, expected) << "n " << n;
+            // Fixed points in ascending order, some already fixed by the draw or by a fix before.
+            for (int i = trial % 3; i < n; i += 2 + trial % 5) {
+                fixPoint(expected, i);
+                fixPoint(perm, inverse, i);
+            }
+            ASSERT_EQ(perm, expected) << "n " << n << " trial " << trial;
+            for (int k = 0; k < n; ++k) ASSERT_EQ(inverse[static_cast<std::size_t>(perm[static_cast<std::size_t>(k)])], k);
+        }
+    }
+}
+
 }  // namespace
 }  // namespace kelm
