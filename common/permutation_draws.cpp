@@ -21,7 +21,8 @@ namespace {
 // Fenwick tree over the words' counts: the r-th entry left is found and taken in O(log n).
 constexpr std::size_t maxPoolWords = 1024;
 constexpr int wordBits = 64;
-// Up to this many words the word of a rank is found by a scan of their counts, beyond by a tree.
+// Up to this many words the word of a rank is found by one vector compare of their counts,
+// beyond by a tree.
 constexpr std::size_t fewWords = 16;
 // Up to this size compacting the pool by moving entries, a few vector moves a draw, is faster
 // than the portable bit search.
@@ -94,36 +95,6 @@ inline __attribute__((always_inline)) void buildFromTwoWords(std::span<const Dra
     }
 }
 
-// A few words: the word of a rank is found by adding up the words' counts, without branches.
-template <typename Select>
-inline __attribute__((always_inline)) void buildFromFewWords(std::span<const DrawnPosition> positions,
-                                                             std::span<int> perm, Select select) {
-    const std::size_t n = positions.size();
-    const std::size_t words = (n + wordBits - 1) / wordBits;
-    std::array<std::uint64_t, fewWords> left;
-    std::array<int, fewWords> counts;
-    for (std::size_t w = 0; w < words; ++w) {
-        const std::size_t bits = w + 1 < words ? wordBits : n - w * wordBits;
-        left[w] = bits == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
-        counts[w] = static_cast<int>(bits);
-    }
-    for (std::size_t k = 0; k < n; ++k) {
-        const auto rank = static_cast<int>(positions[k]);
-        std::size_t word = 0;
-        int before = 0, running = 0;
-        for (std::size_t w = 0; w + 1 < words; ++w) {
-            running += counts[w];
-            const bool past = running <= rank;
-            word += past ? 1 : 0;
-            before = past ? running : before;
-        }
-        const int bit = select(left[word], static_cast<std::uint64_t>(rank - before));
-        perm[k] = static_cast<int>(word) * wordBits + bit;
-        left[word] &= ~(std::uint64_t{1} << bit);
-        --counts[word];
-    }
-}
-
 // Several words: a Fenwick tree over the words' counts finds the word, node i (1-based) at
 // tree[i - 1], padded to a power of two with counts no rank reaches.
 template <typename Select>
@@ -182,6 +153,40 @@ struct DepositSelect {
     }
 };
 
+// A few words with AVX2: the counts of the entries left before each word lie in one register,
+// 16 lanes of 16 bits (a pool of at most 1024 entries), so that the word of a rank is one compare
+// of all lanes at once instead of a scan that adds the words' counts one after another. Taking
+// an entry lowers the lanes after its word; they are the lanes the compare found above the rank.
+static_assert(fewWords == 16, "one register of 16-bit lanes holds the counts of the words");
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void buildFromFewWordsVector(
+    std::span<const DrawnPosition> positions, std::span<int> perm) {
+    const std::size_t n = positions.size();
+    const std::size_t words = (n + wordBits - 1) / wordBits;
+    alignas(32) std::array<std::uint64_t, fewWords> left{};
+    alignas(32) std::array<std::int16_t, fewWords> before;
+    for (std::size_t w = 0; w < fewWords; ++w) {
+        const std::size_t bits = w + 1 < words ? wordBits : (w < words ? n - w * wordBits : 0);
+        left[w] = bits == wordBits ? ~std::uint64_t{0} : (std::uint64_t{1} << bits) - 1;
+        // Lanes past the pool's words stay above every rank.
+        before[w] = w < words ? static_cast<std::int16_t>(w * wordBits) : INT16_MAX;
+    }
+    __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(before.data()));
+    for (std::size_t k = 0; k < n; ++k) {
+        const auto rank = static_cast<int>(positions[k]);
+        const __m256i after = _mm256_cmpgt_epi16(lanes, _mm256_set1_epi16(static_cast<short>(rank)));
+        // The word is the last whose count before it does not exceed the rank (an emptied word
+        // before it has the same count and is passed over).
+        const auto notAfter = static_cast<unsigned>(~_mm256_movemask_epi8(after));
+        const std::size_t word = static_cast<std::size_t>(_mm_popcnt_u32(notAfter)) / 2 - 1;
+        const int bit = DepositSelect{}(left[word], static_cast<std::uint64_t>(rank - before[word]));
+        perm[k] = static_cast<int>(word) * wordBits + bit;
+        left[word] &= ~(std::uint64_t{1} << bit);
+        lanes = _mm256_add_epi16(lanes, after);  // the compare's lanes are -1
+        _mm256_store_si256(reinterpret_cast<__m256i*>(before.data()), lanes);
+    }
+}
+
 __attribute__((target("bmi,bmi2"))) void buildWithDeposit(std::span<const DrawnPosition> positions,
                                                           std::span<int> perm) {
     if (positions.size() <= static_cast<std::size_t>(wordBits)) {
@@ -189,7 +194,7 @@ __attribute__((target("bmi,bmi2"))) void buildWithDeposit(std::span<const DrawnP
     } else if (positions.size() <= 2 * static_cast<std::size_t>(wordBits)) {
         buildFromTwoWords(positions, perm, DepositSelect{});
     } else if (positions.size() <= fewWords * wordBits) {
-        buildFromFewWords(positions, perm, DepositSelect{});
+        buildFromFewWordsVector(positions, perm);
     } else {
         buildFromWords(positions, perm, DepositSelect{});
     }
