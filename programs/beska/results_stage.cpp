@@ -25,7 +25,7 @@ double readBack(double value) { return std::strtod(scientific23(value).c_str(), 
 struct DataSetWork {
     std::vector<char> states;
     std::vector<std::string> splitLines;
-    SplitSideSets splits;
+    SplitList splits;
     DataSetSets sets;
     std::vector<SplitMeasure> measures;
     std::vector<SizeBest> best;
@@ -42,10 +42,9 @@ void readBlock(SplitFileReader& file, std::int64_t dataSet, DataSetWork& work) {
     }
 }
 
-void parseBlock(int taxonCount, DataSetWork& work) {
+void parseBlock(DataSetWork& work) {
     work.splits.clear();
-    const auto taxa = static_cast<std::size_t>(taxonCount);
-    for (const auto& line : work.splitLines) work.splits.add(std::string_view(line).substr(0, std::min(line.size(), taxa)));
+    for (const auto& line : work.splitLines) work.splits.add(line);
 }
 
 // What the data set adds to testr.tmp and to the tail counts, formed on the worker: per size,
@@ -134,7 +133,7 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
             if (dataSet == 0) values = characterValues(w.states, taxa, characters, symbols);
         },
         [&](DataSetWork& w, unsigned) {
-            parseBlock(taxa, w);
+            parseBlock(w);
             w.sets.build(w.states, taxa, characters, symbols, values);
             measureDataSet(w.sets, w.splits, characters, &w.measures, w.best);
             formPerSizeValues(w);

@@ -1,10 +1,14 @@
 #pragma once
-// Support and conflict of a split in a data set, on state sets: per character one set of taxa
-// for each symbol slot that occurs in it. A state straddles the split when its taxa lie on both
-// sides. A character supports the split when none of its states straddles; it conflicts with it
-// when two states straddle, which is the four-cell cycle of the 2 by 5 state-pair table of split
-// side and state (a 2 by 5 table has no other cycle).
+// Support and conflict of a split in a data set. A state straddles the split when its taxa lie
+// on both sides. A character supports the split when none of its states straddles; it conflicts
+// with it when two states straddle, which is the four-cell cycle of the 2 by 5 state-pair table
+// of split side and state (a 2 by 5 table has no other cycle).
+//
+// Splits are measured 64 at a time, one bit each: per taxon a word of the splits that put it on
+// side '1' and one of those that put it on side '0'. A state's taxa ORed together then tell for
+// all 64 splits at once whether the state reaches each side, in a few operations per taxon.
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string_view>
@@ -31,50 +35,49 @@ double characterWeight(int distinctStateCount, int missingCount);
 std::vector<CharacterValues> characterValues(std::span<const char> states, int taxonCount,
                                              int characterCount, const SymbolSet& symbols);
 
-// The splits of one block of splt.tmp as taxon sets: side '1', side '0' (a taxon whose entry is
-// neither is on no side), and the size, the smaller side's count.
-class SplitSideSets {
+// The splits of one block of splt.tmp: each its T entries ('1' and '0' for the two sides, any
+// other entry for a taxon on neither) and its size, the smaller side's count.
+class SplitList {
 public:
-    explicit SplitSideSets(int taxonCount);
-    void clear() { sizes_.clear(); sides_.clear(); }
+    explicit SplitList(int taxonCount) : taxonCount_(taxonCount) {}
+    void clear() { sizes_.clear(); entries_.clear(); }
+    // A line shorter than T leaves its last taxa on neither side.
     void add(std::string_view entries);
 
     int count() const { return static_cast<int>(sizes_.size()); }
-    int words() const { return words_; }
     int size(int index) const { return sizes_[static_cast<std::size_t>(index)]; }
-    const std::uint64_t* oneSide(int index) const {
-        return &sides_[static_cast<std::size_t>(index) * 2 * static_cast<std::size_t>(words_)];
+    const char* entries(int index) const {
+        return &entries_[static_cast<std::size_t>(index) * static_cast<std::size_t>(taxonCount_)];
     }
-    const std::uint64_t* zeroSide(int index) const { return oneSide(index) + words_; }
 
 private:
     int taxonCount_;
-    int words_;
     std::vector<int> sizes_;
-    std::vector<std::uint64_t> sides_;
+    std::vector<char> entries_;
 };
 
 // The characters of a data set that can support or conflict with a split (two or more
-// distinct states), with the sets of the slots that occur in them, in character order.
+// distinct states), each with its taxa listed slot by slot, in character order.
 class DataSetSets {
 public:
     void build(std::span<const char> states, int taxonCount, int characterCount,
                const SymbolSet& symbols, std::span<const CharacterValues> values);
 
     struct Character {
-        std::uint32_t offset;  // into sets(), slotCount * words words
-        std::uint8_t slotCount;
-        bool informative;      // two or more repeated states: may conflict
+        std::uint32_t firstTaxon;  // into taxa()
+        std::uint8_t slotCount;    // slots that occur
+        std::array<std::uint16_t, symbolSlotCount> slotEnd;  // end of each slot's taxa
+        bool informative;          // two or more repeated states: may conflict
         double weight;
     };
-    int words() const { return words_; }
+    int taxonCount() const { return taxonCount_; }
     std::span<const Character> characters() const { return characters_; }
-    const std::uint64_t* sets() const { return sets_.data(); }
+    const std::uint16_t* taxa() const { return taxa_.data(); }
 
 private:
-    int words_ = 1;
+    int taxonCount_ = 0;
     std::vector<Character> characters_;
-    std::vector<std::uint64_t> sets_;
+    std::vector<std::uint16_t> taxa_;
 };
 
 struct SplitMeasure {
@@ -82,8 +85,8 @@ struct SplitMeasure {
     int conflict = 0;      // informative characters in conflict
 };
 
-SplitMeasure measureSplit(const DataSetSets& data, const std::uint64_t* oneSide,
-                          const std::uint64_t* zeroSide);
+// Split `index` of `splits` alone.
+SplitMeasure measureSplit(const DataSetSets& data, const SplitList& splits, int index);
 
 // The greatest support and least conflict among a data set's splits of one size.
 struct SizeBest {
@@ -94,7 +97,7 @@ struct SizeBest {
 
 // Measures every split of `splits` in `data`: `measures` gets one entry per split (when not
 // null), `best` one per size 0 to T / 2, reset first (least conflict starts at C).
-void measureDataSet(const DataSetSets& data, const SplitSideSets& splits, int characterCount,
+void measureDataSet(const DataSetSets& data, const SplitList& splits, int characterCount,
                     std::vector<SplitMeasure>* measures, std::vector<SizeBest>& best);
 
 }  // namespace kelm::beska

@@ -27,9 +27,9 @@ Measured measure(const std::vector<std::string>& characters, const std::string& 
     const auto values = characterValues(states, taxa, count, symbols);
     DataSetSets sets;
     sets.build(states, taxa, count, symbols, values);
-    SplitSideSets sides(taxa);
+    SplitList sides(taxa);
     sides.add(split);
-    const SplitMeasure m = measureSplit(sets, sides.oneSide(0), sides.zeroSide(0));
+    const SplitMeasure m = measureSplit(sets, sides, 0);
     return {m.support, m.conflict};
 }
 
@@ -89,7 +89,7 @@ TEST(SplitMeasures, MatchLiteralScansOnRandomDataSets) {
     std::mt19937 random(99);
     const kelm::SymbolSet symbolSets[] = {kelm::SymbolSet::defaults(),
                                           kelm::SymbolSet{{'A', 'C', 'A', '&', '&'}}};
-    for (int round = 0; round < 200; ++round) {
+    for (int round = 0; round < 80; ++round) {
         const int taxa = 2 + static_cast<int>(random() % 200);
         const int count = 1 + static_cast<int>(random() % 20);
         const auto& symbols = symbolSets[round % 2];
@@ -109,22 +109,29 @@ TEST(SplitMeasures, MatchLiteralScansOnRandomDataSets) {
         const auto values = characterValues(states, taxa, count, symbols);
         DataSetSets sets;
         sets.build(states, taxa, count, symbols, values);
-        for (int s = 0; s < 10; ++s) {
+        // Splits measured 64 at a time: more than two groups, complete and partial ones.
+        SplitList sides(taxa);
+        std::vector<std::string> splits;
+        for (int s = 0; s < 150; ++s) {
             std::string split;
-            for (int t = 0; t < taxa; ++t) split += "01?"[random() % (s < 5 ? 2 : 3)];
-            SplitSideSets sides(taxa);
+            for (int t = 0; t < taxa; ++t) split += "01?"[random() % (s % 2 == 0 ? 2 : 3)];
             sides.add(split);
-            const SplitMeasure m = measureSplit(sets, sides.oneSide(0), sides.zeroSide(0));
+            splits.push_back(split);
+        }
+        std::vector<SplitMeasure> measures;
+        std::vector<SizeBest> best(static_cast<std::size_t>(taxa / 2) + 1);
+        measureDataSet(sets, sides, count, &measures, best);
+        for (std::size_t s = 0; s < splits.size(); ++s) {
             double support = 0.0;
             int conflict = 0;
             for (int c = 0; c < count; ++c) {
                 const auto& x = characters[static_cast<std::size_t>(c)];
                 const auto& v = literalValues[static_cast<std::size_t>(c)];
-                if (kelm::literal::literalSupports(split, x, v)) support += v.w;
-                if (kelm::literal::literalConflicts(split, x, v, symbols)) ++conflict;
+                if (kelm::literal::literalSupports(splits[s], x, v)) support += v.w;
+                if (kelm::literal::literalConflicts(splits[s], x, v, symbols)) ++conflict;
             }
-            ASSERT_EQ(m.support, support) << "round " << round << " split " << split;
-            ASSERT_EQ(m.conflict, conflict) << "round " << round << " split " << split;
+            ASSERT_EQ(measures[s].support, support) << "round " << round << " split " << splits[s];
+            ASSERT_EQ(measures[s].conflict, conflict) << "round " << round << " split " << splits[s];
         }
     }
 }
