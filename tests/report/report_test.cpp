@@ -11,6 +11,10 @@
 #include "programs/report/command_line.h"
 #include "programs/report/figure.h"
 
+// Fontconfig, which Cairo asks for its fonts, keeps its configuration for the life of the
+// process; the leak checker of the sanitizer build is told so.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+
 namespace kelm::report {
 namespace {
 
