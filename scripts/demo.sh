@@ -37,6 +37,10 @@ if [ -x "$bin/kelm-import" ]; then
     "$bin/kelm-import" symbols cynmix.nex "$demo/cynipid_genes.dat" --characters 1245-2092 \
       --part EF1a --part LWRh --for destrimo \
       --title "Cynipid gall wasps, EF1a and LWRh genes (Nylander et al. 2004)"
+    "$bin/kelm-import" binary cynmix.nex "$demo/cynipid_polar.dat" --characters 1-166 \
+      --outgroup Ibalia --for golven \
+      --title "Cynipid gall wasps, two-state morphological characters polarised on Ibalia (Nylander et al. 2004)" \
+      2>> "$demo/kelm-import.log"
     # BESKA: the sceloporus alignment without its 11 taxa that miss more than 100 sites (with
     # them every site has a missing entry, and no site defines a split).
     awk -v drop="$sceloporus_dropped" 'BEGIN { n = split(drop, d, " "); for (i = 1; i <= n; i++) skip[d[i]] = 1 }
@@ -45,7 +49,7 @@ if [ -x "$bin/kelm-import" ]; then
       --title "Sceloporus magister group mtDNA, 112 of 123 taxa (Leache and Mulcahy 2007)"
   )
   echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
-  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat cynipid_genes.dat sceloporus.dat; do
+  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat cynipid_genes.dat sceloporus.dat cynipid_polar.dat; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
       failed=1
@@ -65,6 +69,7 @@ runs=(
   "zilk zilk.out"
   "pelmor pelmor.out"
   "destrimo destrimo.out"
+  "golven golven.out"
   "beska sceloporus.out convert.dat perm.tmp splt.tmp"
 )
 
