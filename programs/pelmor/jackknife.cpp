@@ -264,12 +264,12 @@ std::vector<std::vector<std::int8_t>> statesInOrderOfOccurrence(const SymbolMatr
 
 JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
                           Model model, std::int32_t trials, RandomSource& random,
-                          const JackknifeProgress& progress) {
+                          const JackknifeProgress& progress, KernelSet kernels) {
     const bool randomised = model != Model::noRandomisation;
     ScanSettings settings;
     settings.secondOrder = !randomised;
     settings.trialTables = randomised;
-    TrialTables tables(matrix.characterCount);
+    TrialTables tables(matrix.characterCount, kernels);
     PairTotals totals = scanPairs(matrix, counts, settings, randomised ? &tables : nullptr);
 
     JackknifeResult result;

@@ -15,6 +15,7 @@
 #include <functional>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/multistate_compatibility.h"
 #include "common/random.h"
 #include "common/symbol_matrix.h"
@@ -53,9 +54,11 @@ std::vector<std::pair<int, int>> countedPairs(const SymbolMatrix& matrix,
 // The whole taxon loop. With randomisation the draws are exactly those of the rules: per taxon,
 // per trial, per replaced character ascending, one draw over the character's distinct states
 // (equiprobable) or draws over the taxa until one has a state there (empirical).
+// `kernels` chooses the trials' counting loop (the tests run both).
 JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
                           Model model, std::int32_t trials, RandomSource& random,
-                          const JackknifeProgress& progress = {});
+                          const JackknifeProgress& progress = {},
+                          KernelSet kernels = kernelSet());
 
 // The states a random taxon may take in each character, as slots, for the equiprobable model:
 // the character's distinct states in the order in which they first occur among the taxa.

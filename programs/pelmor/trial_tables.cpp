@@ -13,16 +13,21 @@ namespace {
 
 constexpr std::uint32_t allCells = (1u << (symbolSlotCount * symbolSlotCount)) - 1;
 
-// The build targets no particular processor; the counting loop is compiled twice and the one
-// with the popcount instruction is chosen at load time where the processor has it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KELM_POPCOUNT_DISPATCH __attribute__((target_clones("popcnt", "default")))
+#if defined(__x86_64__)
+#define KELM_POPCOUNT_KERNEL __attribute__((target("popcnt")))
 #else
-#define KELM_POPCOUNT_DISPATCH
+#define KELM_POPCOUNT_KERNEL
 #endif
 
-KELM_POPCOUNT_DISPATCH
-std::int32_t sharedBits(const std::uint64_t* row, const std::uint64_t* drawn, int first, int end) {
+// The bits that a row shares with the drawn states, in its words [first, end).
+std::int32_t sharedBitsPortable(const std::uint64_t* row, const std::uint64_t* drawn, int first, int end) {
+    std::int32_t count = 0;
+    for (int w = first; w < end; ++w) count += std::popcount(row[w] & drawn[w]);
+    return count;
+}
+
+KELM_POPCOUNT_KERNEL std::int32_t sharedBitsNative(const std::uint64_t* row, const std::uint64_t* drawn,
+                                                   int first, int end) {
     std::int32_t count = 0;
     for (int w = first; w < end; ++w) count += std::popcount(row[w] & drawn[w]);
     return count;
@@ -59,8 +64,8 @@ std::uint32_t cellsThatBreak(std::uint32_t cells, int vertexCount) {
     return breaking & ~cells;
 }
 
-TrialTables::TrialTables(int characterCount)
-    : characterCount_(characterCount), words_((symbolSlotCount * characterCount + 63) / 64),
+TrialTables::TrialTables(int characterCount, KernelSet kernels)
+    : kernels_(kernels), characterCount_(characterCount), words_((symbolSlotCount * characterCount + 63) / 64),
       bits_(static_cast<std::size_t>(characterCount) * symbolSlotCount * static_cast<std::size_t>(words_)),
       rows_(static_cast<std::size_t>(characterCount) * symbolSlotCount) {}
 
@@ -104,7 +109,9 @@ std::int32_t TrialTables::caused(int taxon, const std::uint8_t* slots, std::uint
         const std::uint8_t slot = slots[i];
         if (slot == noState) continue;
         const Row& range = rows_[static_cast<std::size_t>(i * symbolSlotCount + slot)];
-        count += sharedBits(row(i, slot), scratch, range.firstWord, range.endWord);
+        count += kernels_ == KernelSet::native
+                     ? sharedBitsNative(row(i, slot), scratch, range.firstWord, range.endWord)
+                     : sharedBitsPortable(row(i, slot), scratch, range.firstWord, range.endWord);
     }
     for (const Correction& c : corrections_[static_cast<std::size_t>(taxon)]) {
         const int cell = symbolSlotCount * slots[c.first] + slots[c.second];

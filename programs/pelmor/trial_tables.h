@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/multistate_compatibility.h"
 #include "common/random.h"
 #include "common/symbol_matrix.h"
@@ -39,7 +40,7 @@ struct Correction {
 
 class TrialTables {
 public:
-    explicit TrialTables(int characterCount);
+    TrialTables(int characterCount, KernelSet kernels);
 
     int words() const { return words_; }
 
@@ -64,6 +65,7 @@ private:
     }
     const std::uint64_t* row(int character, int slot) const { return &bits_[rowStart(character, slot)]; }
 
+    KernelSet kernels_;
     int characterCount_;
     int words_;
     std::vector<std::uint64_t> bits_;

@@ -79,13 +79,15 @@ TEST(Jackknife, EqualsTheLiteralTaxonLoopOnRandomMatrices) {
             const SymbolMatrix m = randomMatrix(shape, seed * 7919u + static_cast<unsigned>(shape.taxa));
             const auto counts = countCharacterStates(m);
             for (const Model model : {Model::noRandomisation, Model::equiprobable, Model::empirical}) {
+                // The native counting loop where this processor has it, the portable one always.
+                const KernelSet kernels = seed % 2 == 0 ? kernelSet() : KernelSet::portable;
                 const std::string what = std::to_string(shape.taxa) + "x" + std::to_string(shape.characters) +
                                          " seed " + std::to_string(seed) + " model " +
                                          std::to_string(static_cast<int>(model));
                 RandomSource fastRandom(seed);
                 RandomSource literalRandom(seed);
                 const std::int32_t trials = shape.taxa > 20 ? 3 : 25;
-                expectSameResults(jackknife(m, counts, model, trials, fastRandom),
+                expectSameResults(jackknife(m, counts, model, trials, fastRandom, {}, kernels),
                                   reference::literalJackknife(m, counts, model, trials, literalRandom), what);
                 // Exactly the same draws, no more.
                 EXPECT_EQ(fastRandom.next(), literalRandom.next()) << what;
