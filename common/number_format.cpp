@@ -83,9 +83,67 @@ std::string scientific(double value, int mantissaDecimals, int exponentDigits) {
     return scientificLayout(buffer, std::signbit(value) && value != 0.0, exponentDigits);
 }
 
+namespace {
+// printf's "%.*LE" of a whole number below 2^128, worked out in integers: the digits rounded to
+// mantissaDecimals + 1 significant ones, an exact half to even, as printf rounds. Split codes are
+// such numbers, and printf's own conversion of a long double costs more than finding the split.
+__extension__ typedef unsigned __int128 Whole128;
+
+void integerScientific(Whole128 value, int mantissaDecimals, char* buffer) {
+    // The digits, lowest first: 19 at a time while the value needs more than 64 bits.
+    char digits[48];
+    int count = 0;
+    constexpr std::uint64_t chunk = 10000000000000000000ULL;
+    while (value > ~std::uint64_t{0}) {
+        auto low = static_cast<std::uint64_t>(value % chunk);
+        value /= chunk;
+        for (int i = 0; i < 19; ++i, low /= 10) digits[count++] = static_cast<char>('0' + low % 10);
+    }
+    auto rest = static_cast<std::uint64_t>(value);
+    do {
+        digits[count++] = static_cast<char>('0' + rest % 10);
+        rest /= 10;
+    } while (rest != 0);
+    std::reverse(digits, digits + count);
+    const int kept = mantissaDecimals + 1;
+    int exponent = count - 1;
+    if (count > kept) {
+        const char first = digits[kept];
+        const bool beyondHalf = std::any_of(digits + kept + 1, digits + count, [](char d) { return d != '0'; });
+        const bool lastOdd = (digits[kept - 1] - '0') % 2 == 1;
+        if (first > '5' || (first == '5' && (beyondHalf || lastOdd))) {
+            int i = kept - 1;
+            while (i >= 0 && digits[i] == '9') digits[i--] = '0';
+            if (i >= 0) {
+                ++digits[i];
+            } else {
+                digits[0] = '1';  // 99...9 rounded up to 10...0
+                ++exponent;
+            }
+        }
+    }
+    char* out = buffer;
+    for (int i = 0; i < kept; ++i) {
+        *out++ = i < count ? digits[i] : '0';
+        if (i == 0 && kept > 1) *out++ = '.';
+    }
+    *out++ = 'E';
+    *out++ = '+';
+    if (exponent < 10) *out++ = '0';
+    const std::string exponentText = std::to_string(exponent);
+    out = std::copy(exponentText.begin(), exponentText.end(), out);
+    *out = '\0';
+}
+}  // namespace
+
 std::string scientific(long double value, int mantissaDecimals, int exponentDigits) {
     char buffer[128];
-    std::snprintf(buffer, sizeof buffer, "%.*LE", mantissaDecimals, std::fabs(value));
+    const long double magnitude = std::fabs(value);
+    if (magnitude < 0x1p128L && magnitude == std::floor(magnitude) && mantissaDecimals < 38) {
+        integerScientific(static_cast<Whole128>(magnitude), mantissaDecimals, buffer);
+    } else {
+        std::snprintf(buffer, sizeof buffer, "%.*LE", mantissaDecimals, magnitude);
+    }
     return scientificLayout(buffer, std::signbit(value) && value != 0.0L, exponentDigits);
 }
 

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <string>
+#include <vector>
 
 #include "common/number_format.h"
 
@@ -59,6 +62,31 @@ TEST(Scientific, WritesTheMatrixFileAndSplitFileForms) {
     }
     EXPECT_EQ(scientific17(0.4).size(), 17u);
     EXPECT_EQ(scientific23(3.0).size(), 23u);
+}
+
+// Whole numbers of a 64-bit significand (split codes) are formed without printf; every digit,
+// the rounding of an exact half to even and a carry into a new digit as printf has them.
+TEST(Scientific, WholeLongDoublesAsPrintfWritesThem) {
+    std::vector<long double> values = {0.0L, 1.0L, 3.0L, 999999999999999.0L, 9999999999999995.0L,
+                                       10000000000000050.0L, 10000000000000150.0L,
+                                       99999999999999950.0L, 0x1p64L, 0x1p64L + 0x1p12L,
+                                       0x1p127L, 0x1p100L * 3.0L};
+    std::uint64_t x = 88172645463325252ULL;
+    for (int i = 0; i < 20000; ++i) {
+        x ^= x << 13;
+        x ^= x >> 7;
+        x ^= x << 17;
+        values.push_back(std::ldexp(static_cast<long double>(x), static_cast<int>(x % 65)));
+        values.push_back(static_cast<long double>(x >> (x % 64)));
+    }
+    for (const long double value : values) {
+        for (const int decimals : {14, 3, 0}) {
+            char expected[128];
+            std::snprintf(expected, sizeof expected, "%.*LE", decimals, value);
+            const std::string text = scientific(value, decimals, 2);
+            ASSERT_EQ(text.substr(1), expected) << static_cast<double>(value);
+        }
+    }
 }
 
 TEST(TailProbabilityDecimals, GrowsWithTrialsPlusOneUpToTheCap) {
