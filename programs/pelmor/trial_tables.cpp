@@ -159,9 +159,12 @@ public:
         return (static_cast<std::size_t>(matrix_.characterCount) + 3) / 4;
     }
 
-    void draw(std::int64_t group, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+    void draw(std::int64_t group, std::int64_t, RandomSource& source, std::span<std::uint32_t> record) {
         auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
         std::fill(drawn, drawn + record.size() * 4, noState);
+        // A copy of the source, handed back at the end: the record is written byte by byte, and
+        // bytes may alias the source's state, which would be stored and reloaded at every draw.
+        RandomSource random = source;
         const auto taxa = static_cast<std::uint32_t>(matrix_.taxonCount);
         for (const int j : replaced_[static_cast<std::size_t>(group)]) {
             if (model_ == Model::equiprobable) {
@@ -177,6 +180,7 @@ public:
                 drawn[j] = static_cast<std::uint8_t>(donor);
             }
         }
+        source = random;
     }
 
     Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
