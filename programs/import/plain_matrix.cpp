@@ -172,9 +172,28 @@ struct CellTable {
     bool uncertain[256] = {};
 };
 
+// Discrete characters written with digits and the letters P and B, as the discrete-character
+// programs of the field write a taxon that holds both states: then P and B are polymorphic.
+bool polymorphicLetters(const RawMatrix& m) {
+    bool letters = false;
+    for (const auto& row : m.rows)
+        for (char c : row) {
+            if (c == 'P' || c == 'B' || c == 'p' || c == 'b')
+                letters = true;
+            else if (!std::isdigit(static_cast<unsigned char>(c)) && c != '?' && c != '-')
+                return false;
+        }
+    return letters;
+}
+
 Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional<DataKind> kind) {
     const DataKind chosen = kind ? *kind : guessedKind(name, m);
-    const CellTable table(chosen);
+    CellTable table(chosen);
+    if (chosen == DataKind::standard && polymorphicLetters(m))
+        for (const unsigned char letter : {'P', 'B', 'p', 'b'}) {
+            table.cell[letter] = missingCell;
+            table.uncertain[letter] = true;
+        }
     Alignment a;
     a.sourceName = name;
     a.kind = chosen;

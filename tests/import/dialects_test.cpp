@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 
 #include <cstdlib>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -114,6 +115,11 @@ TEST(DiscreteCharacters, PhylipAndFastaOfStandardDataWithTypeStandard) {
         // Without the type the digits are no nucleotides, and the message says what to give.
         expectParts(refusal(text, as(format)), {"taxon Alpha, character 1", "--type standard"});
     }
+    // P and B beside 0 and 1 mark a taxon that holds both states: polymorphic, held as missing.
+    const Alignment p = readAlignment("3 3\na 01P\nb 0B1\nc 011\n", "in",
+                                      as(InputFormat::automatic, DataKind::standard));
+    EXPECT_EQ(p.rows, (std::vector<std::string>{"01?", "0?1", "011"}));
+    EXPECT_EQ(p.uncertainCharacters, (std::set<int>{2, 3}));
 }
 
 // Runs the executable with `arguments` in `directory`, standard output appended to out.txt.
