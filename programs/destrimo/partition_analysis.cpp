@@ -8,14 +8,6 @@
 #include "common/permutation_draws.h"
 #include "common/trial_engine.h"
 
-// The within counts are popcounts above all; the processor's own instruction is taken where it
-// has one (the build targets no particular processor).
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KELM_POPCOUNT_DISPATCH __attribute__((target_clones("popcnt", "default")))
-#else
-#define KELM_POPCOUNT_DISPATCH
-#endif
-
 namespace kelm::destrimo {
 
 namespace {
@@ -36,8 +28,8 @@ public:
 
     LabelPermutationJob(const ConflictGraph& graph, std::vector<std::int8_t> partitions,
                         PartitionResults& results, const std::function<void(std::int64_t)>& onTrial,
-                        unsigned workers)
-        : graph_(graph), results_(results), onTrial_(onTrial),
+                        unsigned workers, KernelSet kernels)
+        : graph_(graph), results_(results), onTrial_(onTrial), kernels_(kernels),
           memberWords_(static_cast<std::size_t>(maxPartitions * graph.words())),
           partitions_(std::move(partitions)), next_(partitions_.size()),
           positions_(partitions_.size()), perm_(partitions_.size()), pool_(partitions_.size()),
@@ -71,7 +63,7 @@ public:
         for (std::size_t w = 0; w < memberWords_; ++w) {
             members[w] = record[2 * w] | (std::uint64_t{record[2 * w + 1]} << 32);
         }
-        return withinCounts(graph_, members);
+        return withinCounts(graph_, members, kernels_);
     }
 
     void fold(std::int64_t, std::int64_t trial, const Value& within) {
@@ -93,6 +85,7 @@ private:
     const ConflictGraph& graph_;
     PartitionResults& results_;
     const std::function<void(std::int64_t)>& onTrial_;
+    KernelSet kernels_;
     std::size_t memberWords_;
     std::vector<std::int8_t> partitions_, next_;  // per character, as the last trial left them
     std::vector<DrawnPosition> positions_;
@@ -123,11 +116,6 @@ ConflictGraph::ConflictGraph(const SymbolMatrix& matrix, std::span<const StateCo
     for (const std::uint64_t word : partners_) pairs_ += std::popcount(word);
 }
 
-bool ConflictGraph::incompatible(int i, int j) const {
-    if (j < i) std::swap(i, j);
-    return (laterPartners(i)[j / 64] >> (j % 64) & 1) != 0;
-}
-
 void partitionMembers(std::span<const std::int8_t> partitions, int words, std::uint64_t* members) {
     std::fill(members, members + maxPartitions * words, 0);
     for (std::size_t j = 0; j < partitions.size(); ++j) {
@@ -155,10 +143,10 @@ inline __attribute__((always_inline)) int commonCount(const std::uint64_t* partn
     return s0 + s1 + s2 + s3;
 }
 
-}  // namespace
-
-KELM_POPCOUNT_DISPATCH
-WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members) {
+// The within counts are popcounts above all: the body is compiled once for any processor and
+// once with the popcount instruction, which the build does not assume.
+inline __attribute__((always_inline)) WithinCounts countWithin(const ConflictGraph& graph,
+                                                               const std::uint64_t* members) {
     const int words = graph.words();
     WithinCounts within{};
     for (int p = 0; p < maxPartitions; ++p) {
@@ -176,6 +164,29 @@ WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* membe
     return within;
 }
 
+WithinCounts withinCountsPortable(const ConflictGraph& graph, const std::uint64_t* members) {
+    return countWithin(graph, members);
+}
+
+#if defined(__x86_64__)
+__attribute__((target("popcnt"))) WithinCounts withinCountsNative(const ConflictGraph& graph,
+                                                                  const std::uint64_t* members) {
+    return countWithin(graph, members);
+}
+#else
+WithinCounts withinCountsNative(const ConflictGraph& graph, const std::uint64_t* members) {
+    return countWithin(graph, members);
+}
+#endif
+
+}  // namespace
+
+WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members,
+                          KernelSet kernels) {
+    return kernels == KernelSet::native ? withinCountsNative(graph, members)
+                                        : withinCountsPortable(graph, members);
+}
+
 double PartitionResults::withinTailProbability(int k) const {
     return tailProbability(within[static_cast<std::size_t>(k)].extremeCount, trials);
 }
@@ -187,7 +198,7 @@ double PartitionResults::betweenTailProbability() const {
 PartitionResults analysePartitions(const SymbolMatrix& matrix, std::span<const StateCount> counts,
                                    std::int32_t trials, RandomSource& random,
                                    const std::function<void(std::int64_t)>& onTrial,
-                                   unsigned workers) {
+                                   unsigned workers, KernelSet kernels) {
     const ConflictGraph graph(matrix, counts);
     std::vector<std::int8_t> partitions = partitionsOfLabels(matrix.partLabels);
 
@@ -197,14 +208,14 @@ PartitionResults analysePartitions(const SymbolMatrix& matrix, std::span<const S
     results.total = graph.pairCount();
     std::vector<std::uint64_t> members(static_cast<std::size_t>(maxPartitions * graph.words()));
     partitionMembers(partitions, graph.words(), members.data());
-    const WithinCounts observed = withinCounts(graph, members.data());
+    const WithinCounts observed = withinCounts(graph, members.data(), kernels);
     results.between.observed = results.total;
     for (int k = 0; k < results.partitionCount; ++k) {
         results.within[static_cast<std::size_t>(k)].observed = observed[static_cast<std::size_t>(k)];
         results.between.observed -= observed[static_cast<std::size_t>(k)];
     }
 
-    LabelPermutationJob job(graph, std::move(partitions), results, onTrial, workers);
+    LabelPermutationJob job(graph, std::move(partitions), results, onTrial, workers, kernels);
     runTrials(job, random, workers);
     return results;
 }

@@ -14,6 +14,7 @@
 #include <span>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/multistate_compatibility.h"
 #include "common/parallel.h"
 #include "common/random.h"
@@ -38,7 +39,6 @@ public:
     const std::uint64_t* laterPartners(int i) const {
         return &partners_[static_cast<std::size_t>(i) * static_cast<std::size_t>(words_)];
     }
-    bool incompatible(int i, int j) const;
     // The incompatible pairs of the whole matrix.
     std::int64_t pairCount() const { return pairs_; }
 
@@ -55,7 +55,8 @@ using WithinCounts = std::array<std::int32_t, maxPartitions>;
 void partitionMembers(std::span<const std::int8_t> partitions, int words, std::uint64_t* members);
 
 // The incompatible pairs whose two characters lie in the same partition, per partition.
-WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members);
+WithinCounts withinCounts(const ConflictGraph& graph, const std::uint64_t* members,
+                          KernelSet kernels = kernelSet());
 
 // What a count is compared with, and how often a trial reached it.
 struct CountResult {
@@ -79,10 +80,11 @@ struct PartitionResults {
 // hands the labels the trial before left on by it. A within count is extreme when it is not
 // greater than the data's, the between count when it is not less. onTrial(n) is called on the
 // calling thread after trial n (1-based) is counted, in order. The trials are counted on
-// `workers` threads; the results never depend on how many.
+// `workers` threads with the counting loop of `kernels`; the results depend on neither.
 PartitionResults analysePartitions(const SymbolMatrix& matrix, std::span<const StateCount> counts,
                                    std::int32_t trials, RandomSource& random,
                                    const std::function<void(std::int64_t)>& onTrial = {},
-                                   unsigned workers = workerThreadCount());
+                                   unsigned workers = workerThreadCount(),
+                                   KernelSet kernels = kernelSet());
 
 }  // namespace kelm::destrimo

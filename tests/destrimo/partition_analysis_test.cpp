@@ -118,12 +118,14 @@ TEST(PartitionTrials, AgreeWithRetestingEveryPairInEveryTrial) {
             const auto counts = countCharacterStates(m);
             RandomSource slowSource(seed);
             const PartitionResults slow = referenceTrials(m, counts, c.trials, slowSource);
+            // One worker with the portable loop, four with the processor's where it has one.
             for (const unsigned workers : {1u, 4u}) {
+                const KernelSet kernels = workers == 1 ? KernelSet::portable : kernelSet();
                 RandomSource fastSource(seed);
                 std::int64_t shown = 0;
                 const PartitionResults fast = analysePartitions(
                     m, counts, c.trials, fastSource,
-                    [&](std::int64_t trial) { EXPECT_EQ(trial, ++shown); }, workers);
+                    [&](std::int64_t trial) { EXPECT_EQ(trial, ++shown); }, workers, kernels);
                 const std::string what = std::to_string(c.characters) + " characters, seed " +
                                          std::to_string(seed) + ", " + std::to_string(workers) +
                                          " workers";
