@@ -212,11 +212,15 @@ void buildWithDeposit(std::span<const DrawnPosition> positions, std::span<int> p
 }  // namespace
 
 void drawPositions(RandomSource& random, std::span<DrawnPosition> positions) {
+    // A copy of the generator stays in registers: through the reference every draw would store
+    // the state and load it again before the next.
+    RandomSource local = random;
     auto left = static_cast<std::uint32_t>(positions.size());
     for (auto& position : positions) {
-        position = random.randomPosition(left) - 1;
+        position = local.randomPosition(left) - 1;
         --left;
     }
+    random = local;
 }
 
 void buildPermutation(KernelSet kernels, std::span<const DrawnPosition> positions,
