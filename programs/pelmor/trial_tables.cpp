@@ -54,11 +54,14 @@ std::uint32_t cellsThatBreak(std::uint32_t cells, int vertexCount) {
         const int b = findRoot(parent, symbolSlotCount + cell % symbolSlotCount);
         parent[static_cast<std::size_t>(a)] = b;
     }
+    std::array<int, 2 * symbolSlotCount> root;
+    for (int v = 0; v < 2 * symbolSlotCount; ++v) root[static_cast<std::size_t>(v)] = findRoot(parent, v);
     std::uint32_t breaking = 0;
     for (int a = 0; a < symbolSlotCount; ++a) {
-        const int rootA = findRoot(parent, a);
         for (int b = 0; b < symbolSlotCount; ++b) {
-            if (rootA == findRoot(parent, symbolSlotCount + b)) breaking |= StatePairTable::bit(a, b);
+            if (root[static_cast<std::size_t>(a)] == root[static_cast<std::size_t>(symbolSlotCount + b)]) {
+                breaking |= StatePairTable::bit(a, b);
+            }
         }
     }
     return breaking & ~cells;

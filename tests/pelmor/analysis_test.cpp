@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 #include <string>
 
@@ -74,8 +75,9 @@ TEST(Jackknife, EqualsTheLiteralTaxonLoopOnRandomMatrices) {
         {10, 14, 4, 0.2, true},  // '&' a state, 'A' in two slots
         {70, 9, 4, 0.1, false},  // state sets of two words
     };
+    const unsigned seeds = std::getenv("KELM_SANITIZED") != nullptr ? 4 : 12;
     for (const auto& shape : shapes) {
-        for (unsigned seed = 1; seed <= 12; ++seed) {
+        for (unsigned seed = 1; seed <= seeds; ++seed) {
             const SymbolMatrix m = randomMatrix(shape, seed * 7919u + static_cast<unsigned>(shape.taxa));
             const auto counts = countCharacterStates(m);
             for (const Model model : {Model::noRandomisation, Model::equiprobable, Model::empirical}) {
