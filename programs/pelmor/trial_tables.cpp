@@ -1,6 +1,7 @@
 #include "programs/pelmor/trial_tables.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <numeric>
 
@@ -19,7 +20,8 @@ constexpr std::uint32_t allCells = (1u << (symbolSlotCount * symbolSlotCount)) -
 #define KELM_POPCOUNT_KERNEL
 #endif
 
-// The bits that a row shares with the drawn states, in its words [first, end).
+// The bits that a row shares with the drawn states, in its words [first, end): the same loop
+// for any processor, and with the popcount instruction for those that have it.
 std::int32_t sharedBitsPortable(const std::uint64_t* row, const std::uint64_t* drawn, int first, int end) {
     std::int32_t count = 0;
     for (int w = first; w < end; ++w) count += std::popcount(row[w] & drawn[w]);

@@ -9,7 +9,7 @@
 //
 // model1.dat: M = 0. Without taxon 1 (or 4) the table still holds AA, AC, CA, and a random CC
 // makes four pairs of 2 + 2 states: X = 1. Taxa 2 and 3 hold their cells alone and leave two,
-// and taxon 5 keeps its missing entry: X = 0. With seed 42 taxon 1 draws CC in 7 of its 10
+// taxon 5 keeps its missing entry, and taxon 6, all missing, stays so: X = 0. With seed 42 taxon 1 draws CC in 7 of its 10
 // trials (P = 4/11), taxon 4 in 2 (P = 9/11).
 //
 // model2.dat: M = 1; without taxon 1, 2 or 5 the table is a tree on all five states, so any
