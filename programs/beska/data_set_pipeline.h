@@ -14,12 +14,11 @@
 
 namespace kelm::beska {
 
-// Data sets per batch: one per worker, or fewer when a data set is large, so that the three
-// batches in flight stay within a bounded amount of memory.
-inline std::size_t dataSetBatchSize(int taxonCount, int characterCount) {
-    const std::size_t bytes = static_cast<std::size_t>(std::max(taxonCount, 1)) *
-                              static_cast<std::size_t>(std::max(characterCount, 1));
-    const std::size_t byMemory = std::max<std::size_t>(1, (std::size_t{32} << 20) / bytes);
+// Data sets per batch: one per worker, or fewer when a data set and what is made of it take
+// `bytesPerDataSet`, so that the three batches in flight stay within a bounded amount of memory.
+inline std::size_t dataSetBatchSize(std::size_t bytesPerDataSet) {
+    constexpr std::size_t budget = std::size_t{768} << 20;
+    const std::size_t byMemory = std::max<std::size_t>(1, budget / 3 / std::max<std::size_t>(bytesPerDataSet, 1));
     return std::min<std::size_t>(workerThreadCount(), byMemory);
 }
 

@@ -109,6 +109,20 @@ void countExtremes(const DataSetWork& work, std::vector<ObservedSplit>& observed
     }
 }
 
+// A data set's states, and its block of splits as read and as sliced. Its number of splits is
+// taken from splt.tmp's first line: the permuted data sets keep the observed one's state
+// frequencies, and their splits come near its number.
+std::size_t bytesPerDataSet(int taxonCount, int characterCount) {
+    std::int64_t splits = 0;
+    if (auto first = LineFile(spltFileName).nextLine()) {
+        TextReader count{std::string(*first)};
+        splits = count.tryReadInteger().value_or(0);
+    }
+    const auto taxa = static_cast<std::size_t>(taxonCount);
+    return static_cast<std::size_t>(characterCount) * taxa +
+           static_cast<std::size_t>(std::max<std::int64_t>(splits, 0)) * (3 * taxa + 64);
+}
+
 }  // namespace
 
 std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileReader& splits,
@@ -117,8 +131,10 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     const int taxa = perm.header().taxonCount;
     const int characters = perm.header().characterCount;
     const std::int64_t trials = perm.header().trials;
+    // Taxa are 16-bit numbers in the state lists, as in the files' counts.
+    if (taxa > 65535) throw FatalError(invalidNumber, "perm.tmp counts");
     const std::size_t sizeCount = static_cast<std::size_t>(taxa / 2) + 1;
-    const std::size_t batch = dataSetBatchSize(taxa, characters);
+    const std::size_t batch = dataSetBatchSize(bytesPerDataSet(taxa, characters));
     std::vector<DataSetWork> slots(3 * batch, DataSetWork(taxa, sizeCount));
 
     std::vector<CharacterValues> values;

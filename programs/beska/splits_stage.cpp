@@ -28,7 +28,11 @@ void extractAllSplits(PermFileReader& perm,
         std::vector<char> states;
         std::string block;
     };
-    const std::size_t batch = dataSetBatchSize(taxa, characters);
+    // A character gives at most 15 splits, each a line of T entries and a code.
+    const auto taxaBytes = static_cast<std::size_t>(taxa);
+    const auto characterLines = static_cast<std::size_t>(characters);
+    const std::size_t batch =
+        dataSetBatchSize(characterLines * taxaBytes + 15 * characterLines * (taxaBytes + 25));
     std::vector<Slot> slots(3 * batch);
     std::vector<SplitRecorder> recorders(workerThreadCount(), SplitRecorder(taxa));
     const auto powers = powersOfTwo<long double>(taxa);
