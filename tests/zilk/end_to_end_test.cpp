@@ -5,9 +5,14 @@
 
 #include <initializer_list>
 #include <memory>
+#include <sstream>
 #include <string>
 
+#include "common/number_format.h"
+#include "common/text_reader.h"
+#include "programs/zilk/zilk_dialogue.h"
 #include "tests/support/program_run.h"
+#include "tests/zilk/literal_split_tests.h"
 
 namespace {
 
@@ -92,6 +97,47 @@ TEST(ZilkEndToEnd, ScratchFileIsCreatedBeforeTheDialogue) {
     EXPECT_EQ(run.status, 255);
     ASSERT_TRUE(fs::exists(run.dir() / "temp.del"));
     EXPECT_EQ(fs::file_size(run.dir() / "temp.del"), 0u);
+}
+
+// The demonstration on the primate alignment and the split file of its tree: every split's
+// observed conflicts and support are those of the taxon-by-taxon and pair-by-pair count.
+TEST(ZilkEndToEnd, DemonstrationMatchesTheLiteralCount) {
+    const fs::path examples = fs::path(KELM_TEST_DATA_DIR) / ".." / ".." / ".." / "examples";
+    ScratchDirectory scratch("kelm-zilk-demo");
+    for (const char* file : {"primates.dat", "primates.spl"}) {
+        fs::copy_file(examples / file, scratch / file);
+    }
+    const ProgramRun run = runInDirectory(scratch.path(), "zilk",
+                                          readFile(examples / "zilk.answers"), "KELM_SEED=1988");
+    ASSERT_EQ(run.status, 0) << run.console << run.errors;
+
+    kelm::SymbolMatrix matrix;
+    matrix.taxonCount = 12;
+    matrix.characterCount = 898;
+    kelm::TextReader data(readFile(examples / "primates.dat"));
+    kelm::readSymbolRows(data, matrix, kelm::zilk::zilkSymbolFormat());
+    const auto splitLines = lines(readFile(examples / "primates.spl"));
+    const auto reportLines = lines(readFile(scratch / "zilk.out"));
+    int rows = 0;
+    for (std::size_t s = 1; s < splitLines.size(); ++s) {
+        const std::string row = splitLines[s].substr(0, 12);
+        const kelm::zilk::PassValue literal = kelm::zilk::reference::literalPass(matrix, row);
+        bool found = false;
+        for (const std::string& line : reportLines) {
+            if (line.rfind(row + " ", 0) != 0) continue;
+            found = true;
+            std::istringstream fields(line.substr(13));
+            double index = 0, conflictPtp = 0, conflictMean = 0;
+            int conflicts = -1;
+            std::string support;
+            fields >> index >> conflicts >> conflictPtp >> conflictMean >> support;
+            EXPECT_EQ(conflicts, literal.conflicts) << row;
+            EXPECT_EQ(support, kelm::fixedPoint(literal.support, 0, 4)) << row;
+        }
+        EXPECT_TRUE(found) << row;
+        rows += found;
+    }
+    EXPECT_EQ(rows, 7);
 }
 
 }  // namespace
