@@ -41,6 +41,10 @@ if [ -x "$bin/kelm-import" ]; then
       --outgroup Ibalia --for golven \
       --title "Cynipid gall wasps, two-state morphological characters polarised on Ibalia (Nylander et al. 2004)" \
       2>> "$demo/kelm-import.log"
+    "$bin/kelm-import" binary primates.nex "$demo/primates_polar.dat" --purine-pyrimidine \
+      --outgroup Lemur_catta --for tusko \
+      --title "Primate mitochondrial DNA as purines (0) and pyrimidines (1), polarised on Lemur (Hayasaka, Gojobori and Horai 1988)" \
+      2>> "$demo/kelm-import.log"
     # BESKA: the sceloporus alignment without its 11 taxa that miss more than 100 sites (with
     # them every site has a missing entry, and no site defines a split).
     awk -v drop="$sceloporus_dropped" 'BEGIN { n = split(drop, d, " "); for (i = 1; i <= n; i++) skip[d[i]] = 1 }
@@ -49,7 +53,7 @@ if [ -x "$bin/kelm-import" ]; then
       --title "Sceloporus magister group mtDNA, 112 of 123 taxa (Leache and Mulcahy 2007)"
   )
   echo "kelm-import: the characters it left out of cynipid.dat are listed in $demo/kelm-import.log"
-  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat cynipid_genes.dat sceloporus.dat cynipid_polar.dat; do
+  for f in primates.dat cynipid.dat primates.spl cynipid_ef1a.dat cynipid_genes.dat sceloporus.dat cynipid_polar.dat primates_polar.dat; do
     if ! cmp -s "$demo/$f" "examples/$f"; then
       echo "kelm-import: $f differs from examples/$f"
       failed=1
@@ -70,6 +74,7 @@ runs=(
   "pelmor pelmor.out"
   "destrimo destrimo.out"
   "golven golven.out"
+  "tusko tusko.out"
   "beska sceloporus.out convert.dat perm.tmp splt.tmp"
 )
 

@@ -24,8 +24,8 @@ GolvenResult analyseNesting(const NestingMatrix& matrix, const GolvenSettings& s
     PermutedTrials trials(matrix, planTrialMoves(matrix, heldPartition(settings.treatment), settings.holdMissing),
                           slots);
     trials.run(
-        settings.trials, random, [&](const SetView& sets, unsigned) { return counter.count(sets); },
-        [&](std::int64_t trial, const NestingCounts& counts) {
+        settings.trials, random, [&](const SetView& sets, unsigned, std::size_t) { return counter.count(sets); },
+        [&](std::int64_t trial, std::size_t, const NestingCounts& counts) {
             if (onTrial) onTrial(trial, counts);
             tallies[0].add(counts.total);
             tallies[1].add(counts.slot1);

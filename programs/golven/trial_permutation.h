@@ -61,12 +61,16 @@ std::vector<std::uint64_t> dataSets(const NestingMatrix& matrix, const std::vect
 
 class PermutedTrials {
 public:
+    static constexpr std::size_t batchLimit = 64;  // trials drawn and counted together
+
     // `slotCharacters`: the characters the count looks at, one per slot, in slot order.
     PermutedTrials(const NestingMatrix& data, std::vector<ComplexMove> moves,
                    std::vector<int> slotCharacters);
 
-    // Runs `trials` trials: count(view, worker) gives a trial's value from its sets (on any
-    // thread, no allocation), fold(trial, value) takes them in trial order (trial from 1).
+    // Runs `trials` trials: count(view, worker, slot) gives a trial's value from its sets (on
+    // any thread, no allocation), fold(trial, slot, value) takes them in trial order (trial from
+    // 1). `slot`, below batchLimit, is the trial's place in its batch: a count that has more to
+    // give than its value may leave it in storage of its own at that place for the fold.
     template <typename Count, typename Fold>
     void run(std::int64_t trials, RandomSource& random, Count count, Fold fold);
 
@@ -87,7 +91,6 @@ private:
         return SetView{records_.data() + trial * recordWords_, slotCount_};
     }
 
-    static constexpr std::size_t batchLimit = 64;
 
     int taxonCount_;
     int slotCount_;
@@ -101,7 +104,7 @@ private:
 
 template <typename Count, typename Fold>
 void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count, Fold fold) {
-    using Value = decltype(count(SetView{}, 0u));
+    using Value = decltype(count(SetView{}, 0u, std::size_t{0}));
     std::vector<Value> values(batchLimit);
     const bool overlap = workerThreadCount() > 1;
     const auto batchSize = [&](std::int64_t done) {
@@ -118,14 +121,14 @@ void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count,
             drawing = std::thread([&] { draw(next, batchSize(after), random); });
         }
         carry(current);
-        parallelFor(current.trials, [&](std::size_t t, unsigned worker) { values[t] = count(view(t), worker); });
+        parallelFor(current.trials, [&](std::size_t t, unsigned worker) { values[t] = count(view(t), worker, t); });
         if (drawing.joinable()) {
             drawing.join();
         } else if (after < trials) {
             draw(next, batchSize(after), random);
         }
         for (std::size_t t = 0; t < current.trials; ++t) {
-            fold(done + static_cast<std::int64_t>(t) + 1, values[t]);
+            fold(done + static_cast<std::int64_t>(t) + 1, t, values[t]);
         }
         done = after;
         std::swap(current, next);

@@ -1,0 +1,80 @@
+#include "programs/tusko/split_nesting.h"
+
+#include <stdexcept>
+
+namespace kelm::tusko {
+
+namespace {
+
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define KELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define KELM_VECTOR_CLONES
+#endif
+
+// The characters among `slots` nested with a split of these sides (at most 64 taxa).
+KELM_VECTOR_CLONES std::int32_t nestedWithSplit(SplitSides split, const std::uint64_t* zero,
+                                                const std::uint64_t* one, int slots) {
+    std::int32_t nested = 0;
+    for (int e = 0; e < slots; ++e) {
+        nested += static_cast<std::int32_t>(((split.zero & one[e]) == 0) | ((split.one & zero[e]) == 0));
+    }
+    return nested;
+}
+
+}  // namespace
+
+SplitCounter::SplitCounter(const NestingMatrix& matrix, const std::vector<std::string>& splits) {
+    if (golven::taxonWords(matrix.taxonCount) > 1) throw std::logic_error("split sets hold at most 64 taxa");
+    for (int c = 0; c < matrix.characterCount; ++c) {
+        if (matrix.eligible[static_cast<std::size_t>(c)]) slotCharacters_.push_back(c);
+    }
+    for (const std::string& row : splits) sides_.push_back(splitSides(row));
+}
+
+void SplitCounter::count(const SetView& sets, std::int32_t* counts) const {
+    for (std::size_t s = 0; s < sides_.size(); ++s) {
+        counts[s] = nestedWithSplit(sides_[s], sets.zero(0), sets.one(0), sets.slots);
+    }
+}
+
+std::vector<SplitResult> analyseSplits(
+    const NestingMatrix& matrix, const std::vector<std::string>& splits, bool holdMissing,
+    std::int32_t trials, RandomSource& random,
+    const std::function<void(std::int64_t, const std::vector<std::int32_t>&)>& onCounts) {
+    const SplitCounter counter(matrix, splits);
+    const auto splitCount = static_cast<std::size_t>(counter.splitCount());
+    const std::vector<int>& slots = counter.slotCharacters();
+    const std::vector<std::uint64_t> data = golven::dataSets(matrix, slots);
+
+    std::vector<std::int32_t> line(splitCount);
+    counter.count(SetView{data.data(), static_cast<int>(slots.size())}, line.data());
+    std::vector<SplitResult> results(splitCount);
+    for (std::size_t s = 0; s < splitCount; ++s) results[s].observed = line[s];
+    if (onCounts) onCounts(1, line);
+
+    // Each trial of a batch leaves its counts at its place in the batch.
+    std::vector<std::int32_t> batchCounts(golven::PermutedTrials::batchLimit * std::max<std::size_t>(splitCount, 1));
+    golven::PermutedTrials permuted(matrix, golven::planTrialMoves(matrix, golven::noPartition, holdMissing), slots);
+    permuted.run(
+        trials, random,
+        [&](const SetView& sets, unsigned, std::size_t at) {
+            counter.count(sets, &batchCounts[at * splitCount]);
+            return 0;
+        },
+        [&](std::int64_t trial, std::size_t at, int) {
+            const std::int32_t* counts = &batchCounts[at * splitCount];
+            for (std::size_t s = 0; s < splitCount; ++s) {
+                SplitResult& result = results[s];
+                if (counts[s] >= result.observed) ++result.extremeCount;
+                result.mean += static_cast<double>(counts[s]) / static_cast<double>(trials);
+            }
+            if (onCounts) {
+                line.assign(counts, counts + splitCount);
+                onCounts(trial + 1, line);
+            }
+        });
+    return results;
+}
+
+}  // namespace kelm::tusko
