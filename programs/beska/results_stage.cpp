@@ -114,7 +114,8 @@ void countExtremes(const DataSetWork& work, std::vector<ObservedSplit>& observed
 // frequencies, and their splits come near its number.
 std::size_t bytesPerDataSet(int taxonCount, int characterCount) {
     std::int64_t splits = 0;
-    if (auto first = LineFile(spltFileName).nextLine()) {
+    LineFile file(spltFileName);
+    if (const auto first = file.nextLine()) {
         TextReader count{std::string(*first)};
         splits = count.tryReadInteger().value_or(0);
     }
