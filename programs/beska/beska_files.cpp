@@ -176,12 +176,18 @@ bool SplitFileReader::nextBlock(std::vector<std::string>& lines) {
     TextReader reader{std::string(*countLine)};
     const std::int64_t count = reader.readInteger(where);
     if (count < 0 || count > INT32_MAX) throw FatalError(invalidNumber, where);
-    lines.resize(static_cast<std::size_t>(count));
-    for (auto& line : lines) {
+    // Grown line by line: a count the file does not hold ends with the file, not in memory.
+    std::size_t read = 0;
+    for (; read < static_cast<std::size_t>(count); ++read) {
         const auto text = file_.nextLine();
         if (!text) return false;
-        line.assign(*text);
+        if (read < lines.size()) {
+            lines[read].assign(*text);
+        } else {
+            lines.emplace_back(*text);
+        }
     }
+    lines.resize(read);
     return true;
 }
 
