@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 
@@ -31,7 +32,11 @@ class ProgramFrame : public ::testing::Test {
 protected:
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
+        // Named after the build tree too: runs of the suite from other build trees share the
+        // temporary directory. The name must not vary otherwise, for the death test's child
+        // process, a new run of this binary, writes where the parent reads.
         output_ = ::testing::TempDir() + "kelm_program_test_" +
+                  std::to_string(std::hash<std::string>{}(KELM_BIN_DIR)) + "_" +
                   ::testing::UnitTest::GetInstance()->current_test_info()->name() + ".out";
     }
     void TearDown() override {
