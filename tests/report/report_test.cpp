@@ -48,6 +48,7 @@ const GoldenReport goldenReports[] = {
     {"pelmor/data/model0.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"pelmor/data/model2.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
     {"pelmor/data/taxa100.expected", "pelmor", R"(^ +(\d+)  +\d+\.\d\d  )"},
+    {"report/data/demo_destrimo.out", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"destrimo/data/two.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"destrimo/data/five.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"report/data/demo_zilk.out", "zilk", R"(^[01?]+ +\d+ )"},
@@ -172,7 +173,7 @@ bool parsesAsXml(const std::string& text) {
 }
 
 TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
-    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_zilk.out"}) {
+    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_destrimo.out", "demo_zilk.out"}) {
         const ReadReport read = readAnyReport(readFile(testsFolder() / "report/data" / report));
         EXPECT_TRUE(parsesAsXml(drawFigure(read.figure, FigureFormat::svg))) << report;
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
