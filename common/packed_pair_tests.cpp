@@ -88,6 +88,13 @@ KELM_NATIVE_KERNEL int PackedBinarySets::vectorCount(const StateWord* zeros, con
                                                      const CandidateMask& mask) const {
     const auto words = static_cast<std::size_t>(sets_.wordCount());
     const __m256i none = _mm256_setzero_si256();
+    // The character's words broadcast once for every block (up to 128 members, the usual case).
+    constexpr std::size_t heldWords = 2;
+    __m256i heldZeros[heldWords], heldOnes[heldWords];
+    for (std::size_t w = 0; w < heldWords && w < words; ++w) {
+        heldZeros[w] = _mm256_set1_epi64x(static_cast<long long>(zeros[w]));
+        heldOnes[w] = _mm256_set1_epi64x(static_cast<long long>(ones[w]));
+    }
     int count = 0;
     for (std::size_t block = 0; block < blocks_; ++block) {
         const unsigned wanted = wantedLanes(mask, block);
@@ -95,8 +102,8 @@ KELM_NATIVE_KERNEL int PackedBinarySets::vectorCount(const StateWord* zeros, con
         const StateWord* at = &lanes_[block * words * 2 * packedLanes];
         __m256i p00 = none, p01 = none, p10 = none, p11 = none;
         for (std::size_t w = 0; w < words; ++w, at += 2 * packedLanes) {
-            const __m256i zeroA = _mm256_set1_epi64x(static_cast<long long>(zeros[w]));
-            const __m256i oneA = _mm256_set1_epi64x(static_cast<long long>(ones[w]));
+            const __m256i zeroA = w < heldWords ? heldZeros[w] : _mm256_set1_epi64x(static_cast<long long>(zeros[w]));
+            const __m256i oneA = w < heldWords ? heldOnes[w] : _mm256_set1_epi64x(static_cast<long long>(ones[w]));
             const __m256i zeroB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at));
             const __m256i oneB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + packedLanes));
             p00 = _mm256_or_si256(p00, _mm256_and_si256(zeroA, zeroB));
@@ -175,11 +182,22 @@ KELM_NATIVE_KERNEL int PackedStateSets::vectorCount(const std::uint64_t* setsK, 
     const __m256i none = _mm256_setzero_si256();
     const __m256i verticesK = _mm256_set1_epi64x(distinctK - 1);
     const __m256i four = _mm256_set1_epi64x(4);
+    // Up to 64 taxa a slot is one word: the character's five slots broadcast once.
+    __m256i oneWordK[symbolSlotCount];
+    for (int a = 0; a < symbolSlotCount; ++a) {
+        oneWordK[a] = _mm256_set1_epi64x(static_cast<long long>(setsK[static_cast<std::size_t>(a) * words]));
+    }
     int count = 0;
     for (std::size_t block = 0; block < blocks_; ++block) {
         const unsigned wanted = wantedLanes(mask, block);
         if (wanted == 0) continue;
         const std::uint64_t* at = &lanes_[block * blockWords];
+        __m256i oneWordLanes[symbolSlotCount];
+        if (words == 1) {
+            for (int b = 0; b < symbolSlotCount; ++b) {
+                oneWordLanes[b] = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(at + b * packedLanes));
+            }
+        }
         // pairs > vertices - 1, with vertices = distinctK + distinct of the lane.
         const __m256i fewestForCycle = _mm256_add_epi64(
             _mm256_loadu_si256(reinterpret_cast<const __m256i*>(&distinct_[block * packedLanes])), verticesK);
@@ -187,15 +205,22 @@ KELM_NATIVE_KERNEL int PackedStateSets::vectorCount(const std::uint64_t* setsK, 
         __m256i pairs = none;
         unsigned settled = 0;
         for (int a = 0; a < symbolSlotCount; ++a) {
-            for (int b = 0; b < symbolSlotCount; ++b) {
-                __m256i common = none;
-                for (std::size_t w = 0; w < words; ++w) {
-                    const __m256i taxaK = _mm256_set1_epi64x(static_cast<long long>(setsK[static_cast<std::size_t>(a) * words + w]));
-                    const __m256i taxaB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
-                        at + (static_cast<std::size_t>(b) * words + w) * packedLanes));
-                    common = _mm256_or_si256(common, _mm256_and_si256(taxaK, taxaB));
+            if (words == 1) {
+                for (int b = 0; b < symbolSlotCount; ++b) {
+                    const __m256i common = _mm256_and_si256(oneWordK[a], oneWordLanes[b]);
+                    emptyCells = _mm256_add_epi64(emptyCells, _mm256_cmpeq_epi64(common, none));
                 }
-                emptyCells = _mm256_add_epi64(emptyCells, _mm256_cmpeq_epi64(common, none));
+            } else {
+                for (int b = 0; b < symbolSlotCount; ++b) {
+                    __m256i common = none;
+                    for (std::size_t w = 0; w < words; ++w) {
+                        const __m256i taxaK = _mm256_set1_epi64x(static_cast<long long>(setsK[static_cast<std::size_t>(a) * words + w]));
+                        const __m256i taxaB = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(
+                            at + (static_cast<std::size_t>(b) * words + w) * packedLanes));
+                        common = _mm256_or_si256(common, _mm256_and_si256(taxaK, taxaB));
+                    }
+                    emptyCells = _mm256_add_epi64(emptyCells, _mm256_cmpeq_epi64(common, none));
+                }
             }
             pairs = _mm256_add_epi64(_mm256_set1_epi64x(5 * (a + 1)), emptyCells);
             settled = static_cast<unsigned>(_mm256_movemask_pd(

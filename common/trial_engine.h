@@ -57,10 +57,10 @@ namespace kelm {
 namespace trial_engine_detail {
 
 // Limits of one batch: trials, and record words (a batch of long records holds fewer trials).
-inline constexpr std::size_t batchTrialLimit = 4096;
-inline constexpr std::size_t batchWordLimit = std::size_t{1} << 18;
+inline constexpr std::size_t batchTrialLimit = 512;
+inline constexpr std::size_t batchWordLimit = std::size_t{1} << 16;
 // Batches drawn, being counted or being folded at any time.
-inline constexpr std::size_t ringBatches = 6;
+inline constexpr std::size_t ringBatches = 64;
 
 // Trials of one group that lie in one batch.
 struct Segment {
