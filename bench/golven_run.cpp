@@ -40,7 +40,11 @@ NestingMatrix limitMatrix() {
 }
 
 GolvenSettings settings(std::int32_t trials) {
-    return GolvenSettings{Treatment::permuteBoth, true, trials};
+    GolvenSettings s;
+    s.treatment = Treatment::permuteBoth;
+    s.holdMissing = true;
+    s.trials = trials;
+    return s;
 }
 
 void fastTrials(benchmark::State& state) {

@@ -69,7 +69,10 @@ void run(Console& console) {
     TextWriter report(outputName);
     writeGolvenHead(report, matrix, settings);
 
-    GolvenSettings analysis{settings.treatment, settings.holdMissing, settings.trials};
+    GolvenSettings analysis;
+    analysis.treatment = settings.treatment;
+    analysis.holdMissing = settings.holdMissing;
+    analysis.trials = settings.trials;
     ProgressLine progress(console, "Running iteration:",
                           ScreenArea{19, variant.messageWindowRow, 60, screenRows}, CounterForm::countOnly);
     const GolvenResult result = analyseNesting(

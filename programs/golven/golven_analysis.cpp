@@ -9,7 +9,7 @@ namespace kelm::golven {
 GolvenResult analyseNesting(const NestingMatrix& matrix, const GolvenSettings& settings,
                             RandomSource& random,
                             const std::function<void(std::int64_t, const NestingCounts&)>& onTrial) {
-    const NestingCounter counter(matrix, settings.treatment);
+    const NestingCounter counter(matrix, settings.treatment, settings.kernels);
     const std::vector<int>& slots = counter.slotCharacters();
     const std::vector<std::uint64_t> data = dataSets(matrix, slots);
     GolvenResult result;

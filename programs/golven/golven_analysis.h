@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 
+#include "common/cpu_features.h"
 #include "common/random.h"
 #include "programs/golven/nesting_count.h"
 #include "programs/golven/nesting_matrix.h"
@@ -16,6 +17,7 @@ struct GolvenSettings {
     Treatment treatment = Treatment::ignore;
     bool holdMissing = false;
     std::int32_t trials = 1;
+    KernelSet kernels = kernelSet();
 };
 
 struct GolvenResult {

@@ -2,6 +2,8 @@
 
 #include <stdexcept>
 
+#include "programs/golven/nesting_kernel.h"
+
 namespace kelm::golven {
 
 namespace {
@@ -12,37 +14,6 @@ int groupOf(char partition) {
     return 2;
 }
 
-// Nested pairs of slot i with the slots [begin, end). Built also for AVX2, chosen at run time
-// on processors that have it.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KELM_VECTOR_CLONES
-#endif
-template <int Words>
-KELM_VECTOR_CLONES std::int64_t nestedWith(const SetView& sets, int i, int begin, int end) {
-    std::uint64_t zeroI[Words], oneI[Words];
-    for (int w = 0; w < Words; ++w) {
-        zeroI[w] = sets.zero(w)[i];
-        oneI[w] = sets.one(w)[i];
-    }
-    std::int64_t nested = 0;
-    for (int j = begin; j < end; ++j) {
-        std::uint64_t zeroMeetsOne = 0, oneMeetsZero = 0;
-        for (int w = 0; w < Words; ++w) {
-            zeroMeetsOne |= zeroI[w] & sets.one(w)[j];
-            oneMeetsZero |= oneI[w] & sets.zero(w)[j];
-        }
-        nested += static_cast<std::int64_t>((zeroMeetsOne == 0) | (oneMeetsZero == 0));
-    }
-    return nested;
-}
-
-template <int Words>
-bool nestedPair(const SetView& sets, int i, int j) {
-    return nestedWith<Words>(sets, i, j, j + 1) != 0;
-}
-
 }  // namespace
 
 char heldPartition(Treatment treatment) {
@@ -51,8 +22,8 @@ char heldPartition(Treatment treatment) {
     return noPartition;
 }
 
-NestingCounter::NestingCounter(const NestingMatrix& matrix, Treatment treatment)
-    : treatment_(treatment), words_(taxonWords(matrix.taxonCount)) {
+NestingCounter::NestingCounter(const NestingMatrix& matrix, Treatment treatment, KernelSet kernels)
+    : treatment_(treatment), kernels_(kernels), words_(taxonWords(matrix.taxonCount)) {
     if (words_ > 2) throw std::logic_error("nesting counts hold at most 128 taxa");
     for (int g = 0; g < groupCount; ++g) {
         groupStart_[g] = static_cast<int>(slotCharacters_.size());
@@ -77,23 +48,28 @@ NestingCounter::NestingCounter(const NestingMatrix& matrix, Treatment treatment)
 }
 
 NestingCounts NestingCounter::count(const SetView& sets) const {
-    return words_ <= 1 ? countWith<1>(sets) : countWith<2>(sets);
-}
-
-template <int Words>
-NestingCounts NestingCounter::countWith(const SetView& sets) const {
     std::int64_t pairs[groupCount][groupCount] = {};
     const int slots = groupStart_[groupCount];
+    // Slot i's own sets, gathered from the record's layout.
+    const auto setsOf = [&](int i, std::uint64_t* zero, std::uint64_t* one) {
+        for (int w = 0; w < words_; ++w) {
+            zero[w] = sets.zero(w)[i];
+            one[w] = sets.one(w)[i];
+        }
+    };
+    std::uint64_t zero[2], one[2];
     for (int i = 0; i < slots; ++i) {
+        setsOf(i, zero, one);
         const int g = slotGroup_[static_cast<std::size_t>(i)];
         for (int h = g; h < groupCount; ++h) {
             const int begin = h == g ? i + 1 : groupStart_[h];
-            pairs[g][h] += nestedWith<Words>(sets, i, begin, groupStart_[h + 1]);
+            pairs[g][h] += countNested(kernels_, sets, zero, one, words_, begin, groupStart_[h + 1]);
         }
     }
     // Characters of one complex are never compared: their nested pairs come off again.
     for (const SameCodePair& pair : sameCode_) {
-        if (nestedPair<Words>(sets, pair.first, pair.second)) {
+        setsOf(pair.first, zero, one);
+        if (countNested(KernelSet::portable, sets, zero, one, words_, pair.second, pair.second + 1) != 0) {
             --pairs[slotGroup_[static_cast<std::size_t>(pair.first)]][slotGroup_[static_cast<std::size_t>(pair.second)]];
         }
     }

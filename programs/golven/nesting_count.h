@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "programs/golven/nesting_matrix.h"
 #include "programs/golven/trial_permutation.h"
 
@@ -29,7 +30,7 @@ char heldPartition(Treatment treatment);
 
 class NestingCounter {
 public:
-    NestingCounter(const NestingMatrix& matrix, Treatment treatment);
+    NestingCounter(const NestingMatrix& matrix, Treatment treatment, KernelSet kernels = kernelSet());
 
     // The characters counted (the eligible ones), one per slot of the sets counted.
     const std::vector<int>& slotCharacters() const { return slotCharacters_; }
@@ -42,11 +43,10 @@ private:
         int first = 0, second = 0;
     };
 
-    template <int Words>
-    NestingCounts countWith(const SetView& sets) const;
     NestingCounts slotsFrom(const std::int64_t pairs[groupCount][groupCount]) const;
 
     Treatment treatment_;
+    KernelSet kernels_;
     int words_;
     std::vector<int> slotCharacters_;  // partition 1, then 2, then neither; ascending in each
     int groupStart_[groupCount + 1] = {};

@@ -2,29 +2,13 @@
 
 #include <stdexcept>
 
+#include "programs/golven/nesting_kernel.h"
+
 namespace kelm::tusko {
 
-namespace {
-
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define KELM_VECTOR_CLONES __attribute__((target_clones("avx2", "default")))
-#else
-#define KELM_VECTOR_CLONES
-#endif
-
-// The characters among `slots` nested with a split of these sides (at most 64 taxa).
-KELM_VECTOR_CLONES std::int32_t nestedWithSplit(SplitSides split, const std::uint64_t* zero,
-                                                const std::uint64_t* one, int slots) {
-    std::int32_t nested = 0;
-    for (int e = 0; e < slots; ++e) {
-        nested += static_cast<std::int32_t>(((split.zero & one[e]) == 0) | ((split.one & zero[e]) == 0));
-    }
-    return nested;
-}
-
-}  // namespace
-
-SplitCounter::SplitCounter(const NestingMatrix& matrix, const std::vector<std::string>& splits) {
+SplitCounter::SplitCounter(const NestingMatrix& matrix, const std::vector<std::string>& splits,
+                           KernelSet kernels)
+    : kernels_(kernels) {
     if (golven::taxonWords(matrix.taxonCount) > 1) throw std::logic_error("split sets hold at most 64 taxa");
     for (int c = 0; c < matrix.characterCount; ++c) {
         if (matrix.eligible[static_cast<std::size_t>(c)]) slotCharacters_.push_back(c);
@@ -34,15 +18,17 @@ SplitCounter::SplitCounter(const NestingMatrix& matrix, const std::vector<std::s
 
 void SplitCounter::count(const SetView& sets, std::int32_t* counts) const {
     for (std::size_t s = 0; s < sides_.size(); ++s) {
-        counts[s] = nestedWithSplit(sides_[s], sets.zero(0), sets.one(0), sets.slots);
+        counts[s] = static_cast<std::int32_t>(
+            golven::countNested(kernels_, sets, &sides_[s].zero, &sides_[s].one, 1, 0, sets.slots));
     }
 }
 
 std::vector<SplitResult> analyseSplits(
     const NestingMatrix& matrix, const std::vector<std::string>& splits, bool holdMissing,
     std::int32_t trials, RandomSource& random,
-    const std::function<void(std::int64_t, const std::vector<std::int32_t>&)>& onCounts) {
-    const SplitCounter counter(matrix, splits);
+    const std::function<void(std::int64_t, const std::vector<std::int32_t>&)>& onCounts,
+    KernelSet kernels) {
+    const SplitCounter counter(matrix, splits, kernels);
     const auto splitCount = static_cast<std::size_t>(counter.splitCount());
     const std::vector<int>& slots = counter.slotCharacters();
     const std::vector<std::uint64_t> data = golven::dataSets(matrix, slots);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "common/cpu_features.h"
 #include "common/random.h"
 #include "programs/golven/nesting_matrix.h"
 #include "programs/golven/trial_permutation.h"
@@ -25,7 +26,8 @@ using golven::SetView;
 // The splits' sides, and the counting of a matrix's sets against them.
 class SplitCounter {
 public:
-    SplitCounter(const NestingMatrix& matrix, const std::vector<std::string>& splits);
+    SplitCounter(const NestingMatrix& matrix, const std::vector<std::string>& splits,
+                 KernelSet kernels = kernelSet());
 
     // The characters counted (the eligible ones), one per slot of the sets.
     const std::vector<int>& slotCharacters() const { return slotCharacters_; }
@@ -34,6 +36,7 @@ public:
     void count(const SetView& sets, std::int32_t* counts) const;
 
 private:
+    KernelSet kernels_;
     std::vector<int> slotCharacters_;
     std::vector<SplitSides> sides_;
 };
@@ -49,6 +52,7 @@ struct SplitResult {
 std::vector<SplitResult> analyseSplits(
     const NestingMatrix& matrix, const std::vector<std::string>& splits, bool holdMissing,
     std::int32_t trials, RandomSource& random,
-    const std::function<void(std::int64_t, const std::vector<std::int32_t>&)>& onCounts = {});
+    const std::function<void(std::int64_t, const std::vector<std::int32_t>&)>& onCounts = {},
+    KernelSet kernels = kernelSet());
 
 }  // namespace kelm::tusko

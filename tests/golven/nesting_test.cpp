@@ -52,6 +52,8 @@ TEST(NestingTrials, MatchTheLiteralRulesOnRandomMatrices) {
         settings.treatment = static_cast<Treatment>(round % 4);
         settings.holdMissing = (round / 4) % 2 == 1;
         settings.trials = round == 5 ? 300 : 12;
+        // Both forms of the pair kernel, where the processor runs the native one.
+        settings.kernels = round % 3 == 0 ? KernelSet::portable : kernelSet();
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << shape.taxa << " taxa");
 
         NestingMatrix literalMatrix = data;

@@ -79,8 +79,10 @@ TEST(SplitNesting, TrialsMatchTheLiteralRules) {
 
         RandomSource random(static_cast<std::uint64_t>(round));
         std::vector<std::vector<std::int32_t>> lines;
+        const KernelSet kernels = round % 3 == 0 ? KernelSet::portable : kernelSet();
         const auto results = analyseSplits(m, splits, holdMissing, trials, random,
-                                           [&](std::int64_t, const std::vector<std::int32_t>& c) { lines.push_back(c); });
+                                           [&](std::int64_t, const std::vector<std::int32_t>& c) { lines.push_back(c); },
+                                           kernels);
         ASSERT_EQ(lines, expected) << "round " << round;
         for (std::size_t s = 0; s < splits.size(); ++s) {
             std::int64_t extreme = 1;
