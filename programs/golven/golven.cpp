@@ -75,11 +75,16 @@ void run(Console& console) {
     analysis.trials = settings.trials;
     ProgressLine progress(console, "Running iteration:",
                           ScreenArea{19, variant.messageWindowRow, 60, screenRows}, CounterForm::countOnly);
+    std::string line;  // reused: no allocation a trial
     const GolvenResult result = analyseNesting(
         matrix, analysis, randomSource(), [&](std::int64_t trial, const NestingCounts& counts) {
             progress.show(trial, settings.trials);
-            scratch.line(std::to_string(counts.total) + " " + std::to_string(counts.slot1) + " " +
-                         std::to_string(counts.slot2) + " " + std::to_string(counts.slot3));
+            line.clear();
+            for (const std::int32_t value : {counts.total, counts.slot1, counts.slot2, counts.slot3}) {
+                if (!line.empty()) line += ' ';
+                line += std::to_string(value);
+            }
+            scratch.line(line);
         });
     console.clearMessageWindow();
     console.writeLine("Summing");
