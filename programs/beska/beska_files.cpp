@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 
 #include "common/dialogue.h"
 #include "common/errors.h"
@@ -106,30 +107,65 @@ PermHeader readPermHeader(std::string_view firstLine) {
     return header;
 }
 
-LineFile::LineFile(const std::string& path) : path_(path) {
+LineFile::LineFile(const std::string& path) : path_(path), buffer_(std::size_t{1} << 20) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) throw FatalError(fileNotFound, "open " + path);
-    std::setvbuf(file_, nullptr, _IOFBF, 1 << 20);
+    std::setvbuf(file_, nullptr, _IONBF, 0);  // the buffer is ours
 }
 
 LineFile::~LineFile() {
     if (file_ != nullptr) std::fclose(file_);
-    std::free(line_);
+}
+
+// Keeps the unread part, moved to the front (the buffer doubles when a line fills it), and
+// reads more after it; false at the end of the file.
+bool LineFile::refill() {
+    if (atEnd_) return false;
+    const std::size_t kept = end_ - begin_;
+    if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    if (kept == buffer_.size()) buffer_.resize(2 * buffer_.size());
+    begin_ = 0;
+    end_ = kept;
+    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    if (got == 0) {
+        if (std::ferror(file_)) throw FatalError(invalidNumber, "read " + path_);
+        atEnd_ = true;
+        return false;
+    }
+    end_ += got;
+    return true;
 }
 
 std::optional<std::string_view> LineFile::nextLine() {
-    const ssize_t length = getline(&line_, &lineCapacity_, file_);
-    if (length < 0) {
-        if (std::ferror(file_)) throw FatalError(invalidNumber, "read " + path_);
-        return std::nullopt;
+    std::size_t searched = begin_;
+    while (true) {
+        const char* start = buffer_.data() + begin_;
+        const auto* newline = static_cast<const char*>(
+            std::memchr(buffer_.data() + searched, '\n', end_ - searched));
+        std::string_view line;
+        if (newline != nullptr) {
+            line = std::string_view(start, static_cast<std::size_t>(newline - start));
+            begin_ += line.size() + 1;
+        } else {
+            const std::size_t before = end_ - begin_;
+            if (refill()) {
+                searched = begin_ + before;
+                continue;
+            }
+            if (begin_ == end_) return std::nullopt;
+            line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // no line end
+            begin_ = end_;
+        }
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        return line;
     }
-    std::string_view line(line_, static_cast<std::size_t>(length));
-    if (!line.empty() && line.back() == '\n') line.remove_suffix(1);
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    return line;
 }
 
-void LineFile::rewind() { std::rewind(file_); }
+void LineFile::rewind() {
+    std::rewind(file_);
+    begin_ = end_ = 0;
+    atEnd_ = false;
+}
 
 PermFileReader::PermFileReader(const std::string& path) : file_(path) {
     const auto first = file_.nextLine();

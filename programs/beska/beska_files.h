@@ -111,10 +111,14 @@ public:
     void rewind();
 
 private:
+    bool refill();
+
     std::FILE* file_ = nullptr;
     std::string path_;
-    char* line_ = nullptr;  // getline's buffer
-    std::size_t lineCapacity_ = 0;
+    std::vector<char> buffer_;  // what has been read: [begin_, end_) not yet handed out
+    std::size_t begin_ = 0;
+    std::size_t end_ = 0;
+    bool atEnd_ = false;
 };
 
 // perm.tmp read data set by data set, in large blocks, without holding the whole file: the
