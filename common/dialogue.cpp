@@ -64,6 +64,13 @@ void finalStop(Console& console) {
     throw RunAborted("");
 }
 
+void truncatedDataStop(Console& console, int taxon) {
+    console.clearMessageWindow();
+    console.write("Data file ends inside the record of taxon " + std::to_string(taxon) +
+                  " - Press Control-Break");
+    finalStop(console);
+}
+
 HeaderOutcome readCountsAndCheckLimits(Console& console, const ProgramVariant& variant,
                                        DataFile& file) {
     const auto taxa = file.reader.tryReadInteger();

@@ -46,6 +46,10 @@ void limitStop(Console& console);
 // A stop with no prompt to return to: Enter or end of input ends the run with status 255.
 [[noreturn]] void finalStop(Console& console);
 
+// A data file that ends inside the record of taxon `taxon` (1-based, as the file counts them):
+// the states it lacks would be end-of-file characters, so the run stops with no report.
+[[noreturn]] void truncatedDataStop(Console& console, int taxon);
+
 // The data-file dialogue (seeds the random source first when `seedsRandom`).
 DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
                           const HeaderReader& readHeader = readBinaryHeader,

@@ -51,6 +51,9 @@ void drawBanner(Console& console, const ProgramVariant& variant) {
 
 int runProgram(const ProgramVariant& variant, const std::function<void(Console&)>& body) {
     std::signal(SIGINT, onControlBreak);
+    // A write beyond the file size limit then fails like one on a full disk (the fatal error
+    // 101) instead of killing the run with nothing said.
+    std::signal(SIGXFSZ, SIG_IGN);
     std::ios::sync_with_stdio(false);
     Console& console = Console::standard();
     drawingOnTerminal = console.isTerminal() ? 1 : 0;

@@ -182,6 +182,7 @@ void readSymbolRows(TextReader& reader, SymbolMatrix& matrix, const SymbolFormat
     matrix.marked.assign(taxa, false);
     matrix.anyMarked = false;
     bool missingSeen = false;
+    matrix.truncatedTaxon = 0;
 
     reader.rewind();
     reader.skipLine();
@@ -193,7 +194,12 @@ void readSymbolRows(TextReader& reader, SymbolMatrix& matrix, const SymbolFormat
             matrix.anyMarked = true;
         }
         for (int k = 0; k < matrix.characterCount; ++k) {
-            const char state = translateState(readStateCharacter(reader), t, k, matrix, format);
+            const char read = readStateCharacter(reader);
+            if (read == endOfFileChar && reader.atEnd()) {
+                matrix.truncatedTaxon = t + 1;
+                return;
+            }
+            const char state = translateState(read, t, k, matrix, format);
             matrix.state(t, k) = state;
             if (state == missingState && !missingSeen) {
                 missingSeen = true;

@@ -82,6 +82,9 @@ struct SymbolMatrix {
     std::string partLabels;  // one label per character ("parts" statement)
     bool partsGiven = false;
     int partitionCount = 2;  // 2 to 5: the highest label '3', '4' or '5' present, else 2
+    // The taxon (1-based) whose row the end of the file cut short, 0 when every row is whole;
+    // the rows are read no further.
+    int truncatedTaxon = 0;
 
     char state(int taxon, int character) const {
         return states[static_cast<std::size_t>(character) * static_cast<std::size_t>(taxonCount) +
@@ -110,7 +113,8 @@ SymbolSet readSymbolsStatement(TextReader& reader, std::int64_t count, const Sym
 HeaderReader symbolHeaderReader(const SymbolFormat& format, SymbolMatrix& matrix);
 
 // Reads the taxon rows from the start of the file (its first line skipped). onFirstMissing runs
-// once, when the first missing entry has been stored (MOSKET asks its question there).
+// once, when the first missing entry has been stored (MOSKET asks its question there). At the
+// end of the file inside a row, sets truncatedTaxon and stops.
 void readSymbolRows(TextReader& reader, SymbolMatrix& matrix, const SymbolFormat& format,
                     const std::function<void()>& onFirstMissing = {});
 

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian packages the build needs, when they are missing and installing is allowed.
+# Further packages named as arguments are installed with them (the fuzzing build's clang).
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncl-dev libcairo2-dev libxml2-dev fonts-dejavu-core)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libncl-dev libcairo2-dev libxml2-dev fonts-dejavu-core "$@")
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

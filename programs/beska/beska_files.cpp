@@ -45,16 +45,32 @@ int readCount(TextReader& reader, const char* where) {
     return static_cast<int>(value);
 }
 
+// info.tmp is written whole by the conversion stage: one that ends before a line it must hold
+// (or inside its last line, before the line end) was cut short, and its zeros and empty or cut
+// name would pass for settings.
+void requireLine(const TextReader& reader, int line) {
+    if (reader.atEnd()) {
+        throw FatalError(readPastEnd, line > 3 ? std::string("info.tmp, which ends inside its line 3")
+                                               : "info.tmp, which ends before its line " + std::to_string(line));
+    }
+}
+
 }  // namespace
 
 Settings readSettings(TextReader& reader) {
     Settings settings;
     settings.trials = readCount(reader, "info.tmp line 1");
+    // The conversion stage writes 1 to 2147483647; anything else is no trial count.
+    if (settings.trials < 1) throw FatalError(invalidNumber, "info.tmp line 1");
     reader.skipLine();
+    requireLine(reader, 2);
     settings.missingMode = reader.atLineEnd() ? ' ' : reader.readChar();
     TextReader restOfLine{reader.readLine()};
     settings.selection = readCount(restOfLine, "info.tmp line 2");
-    settings.outputName = typedName(reader.readLine());
+    requireLine(reader, 3);
+    settings.outputName = typedName(reader.readToLineEnd());
+    // The name is the last line: without its line end it may have been cut inside.
+    requireLine(reader, 4);
     return settings;
 }
 
@@ -98,7 +114,9 @@ PermHeader readPermHeader(std::string_view firstLine) {
     header.taxonCount = readCount(reader, "perm.tmp counts");
     header.characterCount = readCount(reader, "perm.tmp counts");
     header.trials = readCount(reader, "perm.tmp counts");
-    if (header.taxonCount < 0 || header.characterCount < 0 || header.trials < 0) {
+    // No stage writes a count below 0 or beyond the procedure's limits.
+    if (header.taxonCount < 0 || header.characterCount < 0 || header.trials < 0 ||
+        header.taxonCount > taxonLimit || header.characterCount > convertedCharacterLimit) {
         throw FatalError(invalidNumber, "perm.tmp counts");
     }
     // The blank that the writer puts after the trial count is part of the layout, not the rest.
@@ -169,19 +187,32 @@ void LineFile::rewind() {
 
 PermFileReader::PermFileReader(const std::string& path) : file_(path) {
     const auto first = file_.nextLine();
-    header_ = readPermHeader(first ? *first : std::string_view());
+    if (!first) throw FatalError(readPastEnd, "perm.tmp, which is empty");
+    header_ = readPermHeader(*first);
     file_.rewind();
+}
+
+std::optional<std::string_view> PermFileReader::nextLine() {
+    const auto line = file_.nextLine();
+    if (line) ++lineNumber_;
+    return line;
 }
 
 bool PermFileReader::nextDataSet(std::vector<char>& states) {
     const auto taxa = static_cast<std::size_t>(header_.taxonCount);
     const auto characters = static_cast<std::size_t>(header_.characterCount);
-    if (!file_.nextLine()) return false;
+    if (!nextLine()) return false;
     states.assign(taxa * characters, missingState);
     for (std::size_t j = 0; j < characters; ++j) {
-        const auto line = file_.nextLine();
-        if (!line) return j > 0;
-        line->copy(states.data() + j * taxa, std::min(taxa, line->size()));
+        const auto line = nextLine();
+        // The permuted data sets stage writes every line whole: a data set that ends early, or a
+        // line with fewer than T states, is what a run broken off leaves.
+        if (!line && j == 0) return false;
+        if (!line || line->size() < taxa) {
+            throw FatalError(readPastEnd, "perm.tmp line " + std::to_string(lineNumber_ + (line ? 0 : 1)) +
+                                              ", where a data set is cut short");
+        }
+        line->copy(states.data() + j * taxa, taxa);
     }
     return true;
 }
@@ -199,29 +230,40 @@ std::string splitLine(std::string_view entries, long double code) {
     return line;
 }
 
-SplitFileReader::SplitFileReader(const std::string& path) : file_(path) {}
+SplitFileReader::SplitFileReader(const std::string& path, int taxonCount)
+    : file_(path), lineWidth_(taxonCount > 0 ? static_cast<std::size_t>(taxonCount) + 24 : 0) {}
+
+std::optional<std::string_view> SplitFileReader::nextLine() {
+    const auto line = file_.nextLine();
+    if (line) ++lineNumber_;
+    return line;
+}
 
 bool SplitFileReader::nextBlock(std::vector<std::string>& lines) {
-    const char* where = "splt.tmp split count";
     std::optional<std::string_view> countLine;
     // The count is read as a number is: blank lines before it are passed over.
     do {
-        countLine = file_.nextLine();
+        countLine = nextLine();
         if (!countLine) return false;
     } while (countLine->find_first_not_of(" \t") == std::string_view::npos);
+    const std::string where = "splt.tmp line " + std::to_string(lineNumber_);
     TextReader reader{std::string(*countLine)};
-    const std::int64_t count = reader.readInteger(where);
-    if (count < 0 || count > INT32_MAX) throw FatalError(invalidNumber, where);
-    // Grown line by line: a count the file does not hold ends with the file, not in memory.
+    const std::int64_t count = reader.readInteger(where.c_str());
+    // A count line holds the count alone: anything after it (a split line taken for a count,
+    // or a count cut short) means the blocks no longer line up.
+    reader.skipBlanks();
+    if (count < 0 || count > INT32_MAX || !reader.atEnd()) throw FatalError(invalidNumber, where);
+    // The lines are taken as they come, so that a count no block can hold needs no room first.
     std::size_t read = 0;
     for (; read < static_cast<std::size_t>(count); ++read) {
-        const auto text = file_.nextLine();
+        const auto text = nextLine();
         if (!text) return false;
-        if (read < lines.size()) {
-            lines[read].assign(*text);
-        } else {
-            lines.emplace_back(*text);
+        if (text->size() < lineWidth_) {
+            throw FatalError(readPastEnd, "splt.tmp line " + std::to_string(lineNumber_) +
+                                              ", where a split line is cut short");
         }
+        if (read == lines.size()) lines.emplace_back();
+        lines[read].assign(*text);
     }
     lines.resize(read);
     return true;

@@ -60,7 +60,8 @@ std::string settingsText(const Settings& settings);
 void writeSettings(const Settings& settings, const std::string& path = infoFileName);
 // Reads the three lines: trials and selection of line 1, the mode (first character of line 2)
 // and the selection after it, the name of line 3 (at most 40 characters). Text where a number
-// stands is the fatal error 106; numbers missing at the end of the file read as 0.
+// stands, or a trial count below 1, is the fatal error 106; a file that ends before the line
+// end of its line 3 the fatal error 100.
 Settings readSettings(TextReader& reader);
 
 // A file of the procedure that the stage needs: read whole; one that cannot be opened is the
@@ -123,22 +124,27 @@ private:
 
 // perm.tmp read data set by data set, in large blocks, without holding the whole file: the
 // observed data set (number 0) first, then the permuted ones. A data set is C lines of T states
-// (the first T characters of each line; a shorter line is filled up with '?'), after one line
-// that is skipped (the first line of the file, or the empty line after a data set).
+// (the first T characters of each line), after one line that is skipped (the first line of the file, or the empty line after a data set).
 class PermFileReader {
 public:
-    // Opens perm.tmp (fatal error 2 when it cannot) and reads its first line.
+    // Opens perm.tmp (fatal error 2 when it cannot, 100 when it is empty) and reads its first
+    // line.
     explicit PermFileReader(const std::string& path = permFileName);
 
     const PermHeader& header() const { return header_; }
     // The next data set into `states`, character-major (states of character j at j * T).
     // False when the file ends before the data set's first line; the header's trial count says
     // how many data sets there are (trials + 1).
+    // A data set that the file ends inside after its first line, or a line of it with fewer
+    // than T states, is the fatal error 100 with the line's number.
     bool nextDataSet(std::vector<char>& states);
 
 private:
+    std::optional<std::string_view> nextLine();
+
     LineFile file_;
     PermHeader header_;
+    std::int64_t lineNumber_ = 0;  // of the line last read
 };
 
 // The data set `number` (0 to n) as the next one of `perm`; a perm.tmp that ends before it is
@@ -153,16 +159,22 @@ std::string splitLine(std::string_view entries, long double code);
 // splt.tmp read block by block without holding the whole file.
 class SplitFileReader {
 public:
-    // Opens splt.tmp; fatal error 2 when it cannot.
-    explicit SplitFileReader(const std::string& path = spltFileName);
+    // Opens splt.tmp; fatal error 2 when it cannot. With `taxonCount`, every split line must
+    // hold its T entries, the blank and the 23 characters of the code.
+    explicit SplitFileReader(const std::string& path = spltFileName, int taxonCount = 0);
 
     // The split lines of the next block, as they stand. False when the file ends before the
-    // block is complete; a count that is no whole number, or below 0, is the fatal error 106. The
-    // strings of `lines` are reused from one block to the next.
+    // block is complete; a count line that holds no whole number alone, or a count below 0, is
+    // the fatal error 106, a split line cut short the fatal error 100. The strings of `lines`
+    // are reused from one block to the next.
     bool nextBlock(std::vector<std::string>& lines);
 
 private:
+    std::optional<std::string_view> nextLine();
+
     LineFile file_;
+    std::size_t lineWidth_;
+    std::int64_t lineNumber_ = 0;  // of the line last read
 };
 
 }  // namespace kelm::beska

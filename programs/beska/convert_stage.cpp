@@ -27,10 +27,7 @@ void clearMessageRow(Console& console, int row) {
 void stopOnTruncatedRecord(Console& console, int taxon) {
     // A convert.dat of an earlier run would now pass for this file's conversion.
     std::remove(convertFileName);
-    console.clearMessageWindow();
-    console.write("Data file ends inside the record of taxon " + std::to_string(taxon) +
-                  " - Press Control-Break");
-    finalStop(console);
+    truncatedDataStop(console, taxon);
 }
 
 }  // namespace

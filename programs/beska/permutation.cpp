@@ -5,6 +5,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "common/errors.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/trial_engine.h"
@@ -30,8 +31,18 @@ DataSet readObservedDataSet(TextReader& reader, int taxonCount, int characterCou
     bool missingMet = false;
     for (int j = 0; j < characterCount; ++j) {
         const std::span<char> states(data.states.data() + static_cast<std::size_t>(j) * taxa, taxa);
+        // The conversion stage writes C lines of T states each: a file that ends before a line,
+        // or a line with fewer states, is one whose writing was broken off.
+        if (reader.atEnd()) {
+            throw FatalError(readPastEnd, "convert.dat, which ends before the line of character " +
+                                              std::to_string(j + 1));
+        }
         for (char& state : states) {
-            if (reader.atLineEnd()) break;
+            if (reader.atLineEnd()) {
+                throw FatalError(readPastEnd, "convert.dat line " + std::to_string(j + 2) +
+                                                  ", which holds fewer than " +
+                                                  std::to_string(taxonCount) + " states");
+            }
             state = reader.readChar();
         }
         reader.skipLine();

@@ -36,7 +36,8 @@ struct DataSet {
 void translateCharacter(std::span<char> states, const SymbolSet& symbols);
 
 // The observed data set: the first T characters of each of the C lines after the reader's
-// position (a shorter line lacks states, which are missing entries), translated. onFirstMissing
+// position, translated. A file that ends before C lines, or a line with fewer than T states,
+// is the fatal error 100. onFirstMissing
 // runs once, when the first '?' has been produced.
 DataSet readObservedDataSet(TextReader& reader, int taxonCount, int characterCount,
                             const SymbolSet& symbols,

@@ -93,8 +93,6 @@ void runPermuteStage(Console& console) {
     console.clearMessageWindow();
     TextReader info = openProcedureFile(infoFileName);
     Settings settings = readSettings(info);
-    // The conversion stage writes 1 to 2147483647; anything else is no trial count.
-    if (settings.trials < 1) throw FatalError(invalidNumber, "info.tmp line 1");
 
     perm.line(permHeaderLine(header.taxonCount, header.characterCount, settings.trials, header.rest));
     std::optional<char> answeredMode;

@@ -183,7 +183,7 @@ void runResultsStage(Console& console) {
 
     TextWriter observedFile(resFileName);
     TextWriter perSizeFile(testrFileName);
-    SplitFileReader splits;
+    SplitFileReader splits(spltFileName, header.taxonCount);
 
     ProgressLine progress(console, "Running iteration ",
                           ScreenArea{19, variant.messageWindowRow, screenColumns, screenRows},

@@ -57,10 +57,11 @@ void runBrellan(Console& console) {
     TextWriter out(matricesFileName);
     const BinaryMatrix matrix =
         readBrellanMatrix(dataFile.reader, dataFile.taxonCount, dataFile.characterCount);
-    if (matrix.constraintCount > maxConstraintCount) {
+    if (matrix.truncatedRecord != 0 || matrix.constraintCount > maxConstraintCount) {
         // Leave no matrices file that STRUMVEL could take for a finished one.
         out.close();
         std::remove(matricesFileName);
+        if (matrix.truncatedRecord != 0) truncatedDataStop(console, matrix.truncatedRecord);
         refuseConstraints(console, matrix.constraintCount);
     }
 

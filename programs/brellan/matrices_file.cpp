@@ -17,7 +17,8 @@ constexpr int probabilitiesPerLine = 10;
 constexpr int flagsPerLine = 50;
 constexpr int minorityCountsPerLine = 25;
 
-// BRELLAN's character limit; a larger count in the file is not a file BRELLAN wrote.
+// BRELLAN's limits; a larger count in the file is not a file BRELLAN wrote.
+constexpr int maxTaxonCount = 100;
 constexpr int maxCharacterCount = 500;
 
 std::size_t cell(const MatricesFile& file, int i, int j) {
@@ -56,6 +57,18 @@ void skipPastSection(TextReader& in, char marker, const char* where) {
 
 int readCount(TextReader& in, const char* where) {
     return static_cast<int>(in.readInteger(where));
+}
+
+// BRELLAN writes each minority-state count followed by a blank and the file ends there: a file
+// that ends before a count, or right on its digits, was cut short while it was written, and
+// the counts it lacks would read as 0.
+int readMinorityCount(TextReader& in) {
+    constexpr const char* cutShort = "kelm.tmp, which ends inside its minority-state counts";
+    in.skipWhitespace();
+    if (in.atEnd()) throw FatalError(readPastEnd, cutShort);
+    const int count = readCount(in, "kelm.tmp minority counts");
+    if (in.atEnd()) throw FatalError(readPastEnd, cutShort);
+    return count;
 }
 
 std::string readField(TextReader& in) {
@@ -155,13 +168,16 @@ void writeMatricesFile(TextWriter& out, const MatricesFile& file) {
 
 void readMatricesHead(TextReader& in, MatricesFile& file) {
     in.skipLine();
+    if (in.atEnd()) throw FatalError(readPastEnd, "kelm.tmp, which ends before its counts");
     file.taxonCount = readCount(in, "kelm.tmp counts");
     file.characterCount = readCount(in, "kelm.tmp counts");
-    if (file.characterCount < 0 || file.characterCount > maxCharacterCount) {
+    if (file.taxonCount < 1 || file.taxonCount > maxTaxonCount || file.characterCount < 0 ||
+        file.characterCount > maxCharacterCount) {
         throw FatalError(invalidNumber, "kelm.tmp counts");
     }
     file.headerText = in.readToLineEnd(maxHeaderTextLength);
     in.skipLine();
+    if (in.atEnd()) throw FatalError(readPastEnd, "kelm.tmp, which ends before its output file name");
     file.outputName = in.readToLineEnd(maxNameLength);
     in.skipLine();
 }
@@ -188,7 +204,7 @@ void readMatricesStatistics(TextReader& in, MatricesFile& file) {
     in.skipLine();
     skipPastSection(in, '%', "kelm.tmp, which ends before its minority-state counts");
     file.minorityCounts.assign(static_cast<std::size_t>(file.characterCount), 0);
-    for (auto& count : file.minorityCounts) count = readCount(in, "kelm.tmp minority counts");
+    for (auto& count : file.minorityCounts) count = readMinorityCount(in);
 }
 
 void readMatricesRows(TextReader& in, MatricesFile& file) {

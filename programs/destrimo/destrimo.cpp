@@ -33,6 +33,7 @@ void run(Console& console) {
     const std::int32_t trials = askTrials(console);
 
     readSymbolRows(data.reader, matrix, format);
+    if (matrix.truncatedTaxon != 0) truncatedDataStop(console, matrix.truncatedTaxon);
     readTrailingStatements(data.reader, matrix, format);
     if (!matrix.partsGiven) stopWithoutParts(console);
     const std::vector<StateCount> counts = countCharacterStates(matrix);

@@ -53,6 +53,7 @@ NestingMatrix readNestingRows(TextReader& reader, int taxonCount, int characterC
     matrix.held = std::move(records.markedNames);
     matrix.anyHeld = std::find(matrix.held.begin(), matrix.held.end(), true) != matrix.held.end();
     matrix.codes = std::move(records.codes);
+    matrix.truncatedRecord = records.truncatedRecord;
     matrix.partitions.assign(static_cast<std::size_t>(characterCount), noPartition);
     return matrix;
 }

@@ -33,6 +33,8 @@ struct NestingMatrix {
     std::vector<char> partitions;  // per character: '1', '2' or noPartition
     bool partsGiven = false;
     std::vector<bool> eligible;  // at least two '1' and one '0' in the data as read
+    // The record (1-based) that the end of the file cut short, 0 when every record is whole.
+    int truncatedRecord = 0;
 
     char entry(int taxon, int character) const { return entries[at(taxon, character)]; }
     std::span<char> column(int character) {
@@ -51,7 +53,7 @@ private:
 };
 
 // Reads the rows from the reader's position (the line after the header text). A file that ends
-// inside the rows gives '?' for every state still to be read.
+// inside the rows sets truncatedRecord (and gives '?' for every state still to be read).
 NestingMatrix readNestingRows(TextReader& reader, int taxonCount, int characterCount);
 
 // Which statements are looked for after the rows.

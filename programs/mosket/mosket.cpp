@@ -20,6 +20,7 @@ void run(Console& console) {
         console.clearMessageWindow();
         holdMissing = askYesNo(console, "Maintain original positions of missing entries? (y/n) ");
     });
+    if (matrix.truncatedTaxon != 0) truncatedDataStop(console, matrix.truncatedTaxon);
     readTrailingStatements(answers.data.reader, matrix, mosketSymbolFormat());
     const std::vector<StateCount> counts = countCharacterStates(matrix);
 

@@ -43,6 +43,7 @@ void run(Console& console) {
     DialogueAnswers answers = runDialogue(console);
     SymbolMatrix& matrix = answers.matrix;
     readSymbolRows(answers.data.reader, matrix, pelmorSymbolFormat());
+    if (matrix.truncatedTaxon != 0) truncatedDataStop(console, matrix.truncatedTaxon);
     readTrailingStatements(answers.data.reader, matrix, pelmorSymbolFormat());
     const std::vector<StateCount> counts = countCharacterStates(matrix);
 

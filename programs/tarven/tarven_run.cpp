@@ -13,16 +13,6 @@ namespace kelm::tarven {
 
 namespace {
 
-// A file that ends inside the matrix cannot be analysed: the states it lacks would be
-// end-of-file characters.
-void stopOnTruncatedRecord(Console& console, const BinaryMatrix& matrix) {
-    if (matrix.truncatedRecord == 0) return;
-    console.clearMessageWindow();
-    console.write("Data file ends inside the record of taxon " +
-                  std::to_string(matrix.truncatedRecord) + " - Press Control-Break");
-    finalStop(console);
-}
-
 }  // namespace
 
 void runTarven(Console& console) {
@@ -34,7 +24,7 @@ void runTarven(Console& console) {
 
     const BinaryMatrix matrix =
         readTarvenMatrix(file.reader, file.taxonCount, file.characterCount);
-    stopOnTruncatedRecord(console, matrix);
+    if (matrix.truncatedRecord != 0) truncatedDataStop(console, matrix.truncatedRecord);
     TarvenAnalysis analysis(matrix, std::move(selection), trials, randomSource());
 
     TextWriter report(outputName);

@@ -45,6 +45,7 @@ void run(Console& console) {
     DialogueAnswers answers = runDialogue(console);
     SymbolMatrix& matrix = answers.matrix;
     readSymbolRows(answers.data.reader, matrix, zilkSymbolFormat());
+    if (matrix.truncatedTaxon != 0) truncatedDataStop(console, matrix.truncatedTaxon);
     const std::vector<StateCount> counts = countCharacterStates(matrix);
     const std::vector<CharacterValue> values = characterValues(matrix, counts);
 

@@ -88,9 +88,8 @@ TEST(BeskaPermHeader, SymbolsStatementRead) {
 TEST(BeskaPermFile, DataSetsReadInOrderUntilTheEnd) {
     const ScratchDirectory dir("kelm-beska-files");
     const auto path = (dir / "perm.tmp").string();
-    // Two taxa, two characters, one trial; CR LF line ends are read too; a short line is filled
-    // up with missing entries.
-    writeFile(path, "2 2 1  5 A C G T -\r\nAC\r\nG\r\n\r\nCA\r\nGG\r\n\r\n");
+    // Two taxa, two characters, one trial; CR LF line ends are read too.
+    writeFile(path, "2 2 1  5 A C G T -\r\nAC\r\nG?\r\n\r\nCA\r\nGG\r\n\r\n");
     PermFileReader reader(path);
     EXPECT_EQ(reader.header().taxonCount, 2);
     EXPECT_EQ(reader.header().trials, 1);

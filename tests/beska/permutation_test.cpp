@@ -4,6 +4,7 @@
 
 #include <random>
 
+#include "common/errors.h"
 #include "programs/beska/permutation.h"
 #include "tests/support/program_run.h"
 
@@ -113,12 +114,30 @@ TEST(BeskaPermutation, ObservedDataSetTranslated) {
         {"A.C. 2", SymbolSet::defaults(), "A?C?"},  // '.' is no symbol here
         {"C.A. 3", withDot, "CCAC"},               // '.' copies taxon 1
         {".A.C 4", withDot, "?A?C"},               // taxon 1's own '.' has nothing to copy
-        {"AC", SymbolSet::defaults(), "AC??"},     // a short line lacks states
     };
     for (const auto& c : cases) {
         TextReader reader{c.line + "\n"};
         const DataSet data = readObservedDataSet(reader, 4, 1, c.symbols);
         EXPECT_EQ(data.character(0), c.states) << c.line;
+    }
+}
+
+TEST(BeskaPermutation, ConvertedFileCutShortIsRefused) {
+    const struct {
+        const char* text;
+        const char* message;
+    } cases[] = {
+        {"AC 1\nAG 2\n", "Runtime error 100 at convert.dat, which ends before the line of character 3."},
+        {"AC 1\nA", "Runtime error 100 at convert.dat line 3, which holds fewer than 2 states."},
+    };
+    for (const auto& c : cases) {
+        TextReader reader{c.text};
+        try {
+            readObservedDataSet(reader, 2, 3, SymbolSet::defaults());
+            ADD_FAILURE() << c.text;
+        } catch (const FatalError& error) {
+            EXPECT_STREQ(error.what(), c.message);
+        }
     }
 }
 

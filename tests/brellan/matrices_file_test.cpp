@@ -160,7 +160,7 @@ TEST(MatricesFileReader, DependsOnlyOnMarkersAndCounts) {
     // Everything on as few lines as possible, a constraint list and an asterisk in the header.
     TextReader reader(
         "title\n3 2 head*er\nout.txt\n H M C 2 2 1\n* 5 6 1*\n1\n0.25 2*\n0.25 1 1*\n"
-        "1 0\n2*\n0 1\n#\nMatrix CCSR =   4.0000\nMatrix Normal Deviate =   0.0000\n%\n1 2");
+        "1 0\n2*\n0 1\n#\nMatrix CCSR =   4.0000\nMatrix Normal Deviate =   0.0000\n%\n1 2 ");
     const MatricesFile read = readMatricesFile(reader);
     EXPECT_TRUE(read.polar);
     EXPECT_TRUE(read.codesGiven);
