@@ -169,7 +169,7 @@ TEST(SplitStagesEndToEnd, UnusableFilesEndTheStages) {
         {"beska-results", perm, "1\n0011  3.00000000000000E+0000\n",
          "Runtime error 100 at splt.tmp, which ends before the block of data set 1.", 100},
         // A count far beyond the lines there are ends with the file, not in memory.
-        {"beska-results", perm, "2000000000\n0011\n",
+        {"beska-results", perm, "2000000000\n0011  3.00000000000000E+0000\n",
          "Runtime error 100 at splt.tmp, which ends before the block of data set 0.", 100},
     };
     for (const auto& c : cases) {
