@@ -29,10 +29,13 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 run_target() {
   local target=$1 options=(-max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 -print_final_stats=1)
-  # The NEXUS library leaks on files it refuses; our own readers are checked for leaks.
-  [[ $target == import_* ]] && options+=(-detect_leaks=0)
+  # The NEXUS library leaks on files it refuses (in the runs and at the exit); our own readers
+  # are checked for leaks.
+  local leaks=1
+  [[ $target == import_* ]] && leaks=0 && options+=(-detect_leaks=0)
   mkdir -p "$scratch/$target"
-  if build-fuzz/bin/fuzz_"$target" "$scratch/$target" "fuzz/corpus/$target" "${options[@]}" \
+  if ASAN_OPTIONS="detect_leaks=$leaks" \
+       build-fuzz/bin/fuzz_"$target" "$scratch/$target" "fuzz/corpus/$target" "${options[@]}" \
        -artifact_prefix="build-fuzz/findings/$target-" >"$scratch/$target.log" 2>&1; then
     echo "fuzz_$target: $(sed -n 's/^stat::number_of_executed_units: *//p' "$scratch/$target.log") inputs, no finding"
   else
