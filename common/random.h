@@ -50,7 +50,10 @@ public:
         return static_cast<std::uint32_t>(m >> 64) + 1;
     }
 
+    friend bool operator==(const RandomSource&, const RandomSource&) = default;
+
 private:
+    friend class RandomJump;
     static std::uint64_t rotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
     std::uint64_t state_[4];

@@ -141,15 +141,29 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
 
 void PermutedTrials::draw(Batch& batch, std::size_t trials, RandomSource& random) const {
     const auto taxa = static_cast<std::size_t>(taxonCount_);
-    batch.draws.resize(std::max(batch.draws.size(), trials * moves_.size() * taxa));
-    for (std::size_t i = 0; i < trials * moves_.size(); ++i) {
-        drawPositions(random, std::span(batch.draws).subspan(i * taxa, taxa));
+    batch.draws.resize(batchLimit * moves_.size() * taxa);
+    for (std::size_t t = 0; t < trials; ++t) {
+        for (std::size_t m = 0; m < moves_.size(); ++m) {
+            drawPositions(random, std::span(batch.draws).subspan(drawsAt(t, m), taxa));
+        }
     }
     batch.trials = trials;
 }
 
 std::size_t PermutedTrials::scratchLength() const {
     return 2 * static_cast<std::size_t>(taxonCount_) + 2 * paddedLength(taxonCount_) / sizeof(int) + 16;
+}
+
+void PermutedTrials::drawAhead(Batch& batch, std::size_t trials, RandomSource& random,
+                               const RandomJump& jump) const {
+    const auto taxa = static_cast<std::size_t>(taxonCount_);
+    batch.draws.resize(batchLimit * moves_.size() * taxa);
+    kelm::drawAhead(random, jump, trials, [&](std::size_t t, RandomSource& source) {
+        for (std::size_t m = 0; m < moves_.size(); ++m) {
+            drawPositions(source, std::span(batch.draws).subspan(drawsAt(t, m), taxa));
+        }
+    });
+    batch.trials = trials;
 }
 
 void PermutedTrials::carry(const Batch& batch) {
@@ -164,8 +178,7 @@ void PermutedTrials::carry(const Batch& batch) {
         auto* pool = reinterpret_cast<std::uint8_t*>(scratch + 2 * taxa);
         char* before = reinterpret_cast<char*>(scratch + 2 * taxa) + stride;
         for (std::size_t t = 0; t < batch.trials; ++t) {
-            const std::size_t first = (t * moves_.size() + carried.move) * taxa;
-            buildPermutationAndInverse(std::span(batch.draws).subspan(first, taxa), perm, inverse,
+            buildPermutationAndInverse(std::span(batch.draws).subspan(drawsAt(t, carried.move), taxa), perm, inverse,
                                        std::span(pool, taxa));
             for (const int fixed : move.fixedTaxa) fixPoint(perm, inverse, fixed);
             std::uint64_t* record = records_.data() + t * recordWords_;

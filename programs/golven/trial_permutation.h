@@ -8,20 +8,22 @@
 // the draws of a trial, and their order, do not depend on the matrix, only the matrix depends
 // on them.
 //
-// PermutedTrials runs this fast: the draws of a batch of trials are made in order on one thread
-// while the batch before is worked on; each complex then carries its characters through the
-// batch's trials (complexes in parallel, trials in order); then each trial's count is taken on
-// all cores from the bit sets of its matrix, and folded in trial order on the calling thread.
+// PermutedTrials runs this fast: the draws of a batch of trials are made on all cores, each trial
+// from the state of the random source it would start from (random_jump.h); each complex then
+// carries its characters through the batch's trials (complexes in parallel, trials in order);
+// then each trial's count is taken on all cores from the bit sets of its matrix, and folded in
+// trial order on the calling thread.
 
 #include <algorithm>
 #include <cstdint>
 #include <span>
-#include <thread>
+#include <optional>
 #include <vector>
 
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/random.h"
+#include "common/random_jump.h"
 #include "programs/golven/nesting_matrix.h"
 
 namespace kelm::golven {
@@ -80,13 +82,19 @@ private:
         std::vector<int> slots;  // the slots of its moved characters that the count reads
     };
     struct Batch {
-        std::vector<DrawnPosition> draws;  // per trial, per move, taxonCount draws
+        std::vector<DrawnPosition> draws;  // per move and trial, taxonCount draws: see drawsAt
         std::size_t trials = 0;
     };
 
     void draw(Batch& batch, std::size_t trials, RandomSource& random) const;
+    void drawAhead(Batch& batch, std::size_t trials, RandomSource& random, const RandomJump& jump) const;
     void carry(const Batch& batch);
     std::size_t scratchLength() const;  // ints of one worker's scratch
+    // Where a trial's draws for a move start in a batch: a move's trials lie side by side, as
+    // the move carries its characters through them.
+    std::size_t drawsAt(std::size_t trial, std::size_t move) const {
+        return (move * batchLimit + trial) * static_cast<std::size_t>(taxonCount_);
+    }
     SetView view(std::size_t trial) const {
         return SetView{records_.data() + trial * recordWords_, slotCount_};
     }
@@ -106,32 +114,24 @@ template <typename Count, typename Fold>
 void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count, Fold fold) {
     using Value = decltype(count(SetView{}, 0u, std::size_t{0}));
     std::vector<Value> values(batchLimit);
-    const bool overlap = workerThreadCount() > 1;
-    const auto batchSize = [&](std::int64_t done) {
-        return static_cast<std::size_t>(std::min<std::int64_t>(batchLimit, trials - done));
-    };
-    Batch current, next;
-    std::int64_t done = 0;
-    if (trials > 0) draw(current, batchSize(0), random);
-    while (current.trials > 0) {
-        const std::int64_t after = done + static_cast<std::int64_t>(current.trials);
-        next.trials = 0;
-        std::thread drawing;
-        if (overlap && after < trials) {
-            drawing = std::thread([&] { draw(next, batchSize(after), random); });
+    // With more than a batch of trials and more than one worker the draws are made ahead on all
+    // cores too; every trial of a run takes as many draws.
+    const bool ahead = workerThreadCount() > 1 && trials > static_cast<std::int64_t>(batchLimit);
+    std::optional<RandomJump> jump;
+    if (ahead) jump.emplace(static_cast<std::uint64_t>(moves_.size()) * static_cast<std::uint64_t>(taxonCount_));
+    Batch batch;
+    for (std::int64_t done = 0; done < trials; done += static_cast<std::int64_t>(batch.trials)) {
+        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(batchLimit, trials - done));
+        if (ahead) {
+            drawAhead(batch, size, random, *jump);
+        } else {
+            draw(batch, size, random);
         }
-        carry(current);
-        parallelFor(current.trials, [&](std::size_t t, unsigned worker) { values[t] = count(view(t), worker, t); });
-        if (drawing.joinable()) {
-            drawing.join();
-        } else if (after < trials) {
-            draw(next, batchSize(after), random);
-        }
-        for (std::size_t t = 0; t < current.trials; ++t) {
+        carry(batch);
+        parallelFor(batch.trials, [&](std::size_t t, unsigned worker) { values[t] = count(view(t), worker, t); });
+        for (std::size_t t = 0; t < batch.trials; ++t) {
             fold(done + static_cast<std::int64_t>(t) + 1, t, values[t]);
         }
-        done = after;
-        std::swap(current, next);
     }
 }
 
