@@ -5,6 +5,7 @@
 // writing, which must keep their order, overlap the work.
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <thread>
@@ -14,12 +15,28 @@
 
 namespace kelm::beska {
 
-// Data sets per batch: one per worker, or fewer when a data set and what is made of it take
+// Data sets per batch: four per worker, so that a worker held up (by other work on the
+// machine) leaves its share to the others, or fewer when a data set and what is made of it take
 // `bytesPerDataSet`, so that the three batches in flight stay within a bounded amount of memory.
 inline std::size_t dataSetBatchSize(std::size_t bytesPerDataSet) {
     constexpr std::size_t budget = std::size_t{768} << 20;
     const std::size_t byMemory = std::max<std::size_t>(1, budget / 3 / std::max<std::size_t>(bytesPerDataSet, 1));
-    return std::min<std::size_t>(workerThreadCount(), byMemory);
+    return std::min<std::size_t>(4 * workerThreadCount(), byMemory);
+}
+
+// Calls work(i, worker) for i in [0, count) on the workers, each taking the next index as it
+// becomes free; worker is below workerThreadCount().
+template <typename Work>
+void workOnAllCores(std::size_t count, Work&& work) {
+    const std::size_t workers = std::min<std::size_t>(workerThreadCount(), count);
+    std::atomic<std::size_t> next{0};
+    const auto take = [&](unsigned worker) {
+        for (std::size_t i = next++; i < count; i = next++) work(i, worker);
+    };
+    std::vector<std::thread> threads;
+    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(take, static_cast<unsigned>(w));
+    take(0);
+    for (auto& thread : threads) thread.join();
 }
 
 // Runs data sets 0 to count - 1 through read(d, slot) on the calling thread in order,
@@ -43,7 +60,7 @@ void runDataSetPipeline(std::int64_t count, std::size_t batch, std::vector<Slot>
         for (std::size_t i = 0; i < sizeOf(k); ++i) write(k * perBatch + static_cast<std::int64_t>(i), slotOf(k, i));
     };
     const auto workBatch = [&](std::int64_t k) {
-        parallelFor(sizeOf(k), [&](std::size_t i, unsigned worker) { work(slotOf(k, i), worker); });
+        workOnAllCores(sizeOf(k), [&](std::size_t i, unsigned worker) { work(slotOf(k, i), worker); });
     };
     if (batches > 0) readBatch(0);
     for (std::int64_t k = 0; k < batches; ++k) {
