@@ -99,7 +99,6 @@ private:
         return SetView{records_.data() + trial * recordWords_, slotCount_};
     }
 
-
     int taxonCount_;
     int slotCount_;
     std::size_t recordWords_;
@@ -107,7 +106,7 @@ private:
     std::vector<MoveSlots> carried_;     // the moves whose characters the count reads
     std::vector<char> columns_;          // per slot, the column of the trial last carried, padded
     std::vector<std::uint64_t> records_; // per trial of a batch, its sets
-    std::vector<int> scratch_;           // per worker: permutation and pool
+    std::vector<int> scratch_;           // per worker: permutation, inverse, pool, column
 };
 
 template <typename Count, typename Fold>
