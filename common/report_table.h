@@ -28,6 +28,7 @@ struct FigureSeries {
     SeriesStyle style = SeriesStyle::points;
     std::vector<double> x, y;
     std::vector<bool> marked;  // per point: drawn highlighted (empty: none)
+    double barWidth = 1.0;     // bars: the width of the x range each bar stands for
 };
 
 struct ReferenceLine {

@@ -8,29 +8,13 @@
 
 namespace kelm::golven {
 
+using namespace golven_layout;
+
 namespace {
 
 enum class Section { full, first, second, between };
 
-struct SectionText {
-    const char* title;
-    const char* ptpLabel;
-    const char* countLabel;
-};
-
-SectionText textOf(Section section) {
-    switch (section) {
-    case Section::full:
-        return {"Full data", "MNPTP = ", "Nesting count for original data         = "};
-    case Section::first:
-        return {"Partition 1", "WNPTP = ", "Nesting count for partition 1           = "};
-    case Section::second:
-        return {"Partition 2", "WNPTP = ", "Nesting count for partition 2           = "};
-    case Section::between:
-        break;
-    }
-    return {"Between partitions", "BNPTP = ", "Between partition nesting count         = "};
-}
+SectionText textOf(Section section) { return sectionTexts[static_cast<std::size_t>(section)]; }
 
 struct SectionSlot {
     Section section;
@@ -52,17 +36,7 @@ std::vector<SectionSlot> sectionsOf(Treatment treatment) {
 }
 
 const char* treatmentLine(Treatment treatment) {
-    switch (treatment) {
-    case Treatment::ignore:
-        return "Partitions ignored";
-    case Treatment::permuteBoth:
-        return "Both partitions randomly permuted";
-    case Treatment::holdFirst:
-        return "Partition 1 held constant";
-    case Treatment::holdSecond:
-        break;
-    }
-    return "Partition 2 held constant";
+    return treatmentSections[static_cast<std::size_t>(treatment)].settingsLine;
 }
 
 std::int32_t observedSlot(const NestingCounts& counts, int slot) {
@@ -99,20 +73,19 @@ void writeSection(TextWriter& report, Section section, const SlotSummary& summar
     const int decimals = tailProbabilityDecimals(settings.trials, golvenVariant().tailDecimalCap);
     report.line(text.title);
     report.line();
-    report.line("              RANDOMLY PERMUTED DATA ");
+    report.line(randomisedHeading);
     report.line();
-    report.line("           Frequencies of Nesting Counts");
+    report.line(frequenciesHeading);
     report.line();
     writeFrequencyTable(report, summary);
     report.line(text.ptpLabel +
                 fixedPoint(tailProbability(summary.extremeCount, settings.trials), 8, decimals));
     report.line(text.countLabel + wholeNumber(observed, 5));
-    report.line("Mean count for randomised data          =  " + fixedPoint(summary.mean, 8, 3) +
-                " +/-" + fixedPoint(summary.sd, 8, 3));
+    report.line(meanLabel + fixedPoint(summary.mean, 8, 3) + sdLabel + fixedPoint(summary.sd, 8, 3));
     if (summary.hasDeviate) {
-        report.line("Normal Deviate                          =  " + fixedPoint(summary.deviate, 8, 3));
+        report.line(deviateLabel + fixedPoint(summary.deviate, 8, 3));
     }
-    report.line("95% cutoff                              = " + wholeNumber(summary.cutoff, 5));
+    report.line(cutoffLabel + wholeNumber(summary.cutoff, 5));
     report.line();
 }
 
@@ -123,7 +96,7 @@ void writeGolvenHead(TextWriter& report, const NestingMatrix& matrix, const Repo
     writeAnalysisSection(report, settings.dataName, matrix.taxonCount, matrix.characterCount,
                          settings.headerText);
     beginSettings(report);
-    report.line("PTPs approximated by " + std::to_string(settings.trials) + " random data permutations");
+    report.line(trialsLabel + std::to_string(settings.trials) + " random data permutations");
     report.line(matrix.codesGiven ? codesGivenLine : independentLine);
     if (matrix.anyHeld) {
         std::string held = "Taxa held constant: ";

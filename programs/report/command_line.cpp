@@ -9,6 +9,8 @@
 #include "common/whole_file.h"
 #include "programs/destrimo/destrimo_report.h"
 #include "programs/destrimo/destrimo_report_reader.h"
+#include "programs/golven/golven_report.h"
+#include "programs/golven/golven_report_reader.h"
 #include "programs/mosket/mosket_report.h"
 #include "programs/mosket/mosket_report_reader.h"
 #include "programs/pelmor/pelmor_report.h"
@@ -18,6 +20,8 @@
 #include "programs/strumvel/ranking_report_reader.h"
 #include "programs/tarven/tarven_report.h"
 #include "programs/tarven/tarven_report_reader.h"
+#include "programs/tusko/tusko_report.h"
+#include "programs/tusko/tusko_report_reader.h"
 #include "programs/zilk/zilk_report.h"
 #include "programs/zilk/zilk_report_reader.h"
 
@@ -46,6 +50,8 @@ const ReaderEntry readers[] = {
     {mosket::reportTitle, mosket::readMosketReport},
     {pelmor::reportTitle, pelmor::readPelmorReport},
     {destrimo::reportTitle, destrimo::readDestrimoReport},
+    {golven::reportTitle, golven::readGolvenReport},
+    {tusko::reportTitle, tusko::readTuskoReport},
     {zilk::reportTitle, zilk::readZilkReport},
 };
 
@@ -225,6 +231,11 @@ and writes for each report, named after it without its extension:
                                   mean (or the second-order mean), P <= 0.05 marked
   destrimo  partitions, then the   observed within and between counts against their
             between row           random means, PPTP <= 0.05 marked
+  golven    sections (NAME.       per section, the random nesting counts as a histogram
+            frequencies.tsv: the  with the observed count and the 95% cutoff
+            frequency tables)
+  tusko     splits                nesting count against its random mean per split, and
+                                  the SNPTPs
   zilk      splits                conflict and support against their random means per
                                   split, and the PTPs
 

@@ -86,15 +86,12 @@ public:
         }
         if (!std::isfinite(xLow)) xLow = 0, xHigh = 1;
         if (!std::isfinite(yLow)) yLow = 0, yHigh = 1;
-        const bool bars = std::any_of(panel.series.begin(), panel.series.end(),
-                                      [](const FigureSeries& s) { return s.style == SeriesStyle::bars; });
-        if (bars) {
-            x_ = {xLow - 0.5, xHigh + 0.5};
-        } else {
-            // Points clear of the frame, without a negative axis for positive values.
-            const double pad = std::max(0.5, (xHigh - xLow) * 0.02);
-            x_ = axisRange(xLow >= 0 ? std::max(0.0, xLow - pad) : xLow - pad, xHigh + pad, false, 0);
+        // Points and bars clear of the frame, without a negative axis for positive values.
+        double pad = std::max(0.5, (xHigh - xLow) * 0.02);
+        for (const auto& s : panel.series) {
+            if (s.style == SeriesStyle::bars) pad = std::max(pad, s.barWidth / 2 + (xHigh - xLow) * 0.01);
         }
+        x_ = axisRange(xLow >= 0 ? std::max(0.0, xLow - pad) : xLow - pad, xHigh + pad, false, 0);
         y_ = axisRange(yLow, yHigh, panel.yFromZero, panel.yMinimumTop);
     }
 
@@ -153,7 +150,10 @@ private:
             cairo_move_to(cr_, px(line.value), bottom_);
             cairo_line_to(cr_, px(line.value), top_);
             cairo_stroke(cr_);
-            showText(cr_, line.label, px(line.value) + 4, top_ + 4 + 14 * static_cast<double>(index), 0, 1);
+            // The label on the side of the line with more room.
+            const bool leftOfLine = px(line.value) > (left_ + right_) / 2;
+            showText(cr_, line.label, px(line.value) + (leftOfLine ? -4 : 4),
+                     top_ + 4 + 14 * static_cast<double>(index), leftOfLine ? 1 : 0, 1);
         }
         cairo_set_dash(cr_, nullptr, 0, 0);
     }
@@ -167,7 +167,7 @@ private:
             for (std::size_t i = 1; i < n; ++i) cairo_line_to(cr_, px(s.x[i]), py(s.y[i]));
             cairo_stroke(cr_);
         }
-        const double barWidth = (right_ - left_) / (x_.high - x_.low) * 0.8;
+        const double barWidth = std::max(1.0, (right_ - left_) / (x_.high - x_.low) * s.barWidth * 0.8);
         for (std::size_t i = 0; i < n; ++i) {
             const bool marked = i < s.marked.size() && s.marked[i];
             setColour(cr_, marked ? markedColour : colour);

@@ -6,7 +6,7 @@
 namespace kelm::tusko {
 
 namespace {
-const std::string tableRule(49, '-');
+const std::string tableRule(tableRuleLength, '-');
 }  // namespace
 
 void writeTuskoHead(TextWriter& report, const NestingMatrix& matrix, const SplitFile& splits,
@@ -48,7 +48,7 @@ void writeSplitTable(TextWriter& report, const std::vector<std::string>& splits,
                      const std::vector<SplitResult>& results, int taxonCount, std::int32_t trials) {
     const std::vector<double> powers = powersOfTwo(taxonCount);
     report.line(tableRule);
-    report.line(splitColumnsHeading(taxonCount) + "   Nesting       " + "PTP     " + "Mean");
+    report.line(splitColumnsHeading(taxonCount) + resultsColumnsHead);
     report.line(tableRule);
     for (std::size_t s = 0; s < splits.size(); ++s) {
         report.line(splitRow(splits[s], splitIndex(splits[s], powers), results[s], trials));

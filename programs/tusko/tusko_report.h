@@ -12,6 +12,10 @@ namespace kelm::tusko {
 
 inline constexpr const char* reportTitle = "TUSKO    - A priori split nesting randomization tests";
 
+// The results table's rule, and what its head writes after the split columns.
+inline constexpr std::size_t tableRuleLength = 49;
+inline constexpr const char* resultsColumnsHead = "   Nesting       PTP     Mean";
+
 struct ReportSettings {
     std::string dataName;
     std::string headerText;

@@ -51,6 +51,12 @@ const GoldenReport goldenReports[] = {
     {"report/data/demo_destrimo.out", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"destrimo/data/two.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
     {"destrimo/data/five.expected", "destrimo", R"(^(Partition \d+ - WCPPTP|Between partitions))", 3},
+    {"report/data/demo_golven.out", "golven", R"(^(Full data|Partition [12]|Between partitions)$)", 40},
+    {"golven/data/held1.expected", "golven", R"(^(Full data|Partition [12]|Between partitions)$)", 20},
+    {"golven/data/held2.expected", "golven", R"(^(Full data|Partition [12]|Between partitions)$)", 20},
+    {"golven/data/single.expected", "golven", R"(^(Full data|Partition [12]|Between partitions)$)", 20},
+    {"report/data/demo_tusko.out", "tusko", R"(^[01? ]+ +\d+ )"},
+    {"tusko/data/held9.expected", "tusko", R"(^[01? ]+ +\d+ )"},
     {"report/data/demo_zilk.out", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/columns.expected", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/held.expected", "zilk", R"(^[01?]+ +\d+ )"},
@@ -92,7 +98,9 @@ TEST_P(GoldenReportTest, MainTableHoldsTheReportsResultLinesAndTheirNumbers) {
         const auto& row = rows[r + 1];
         ASSERT_EQ(row.size(), rows[0].size());
         std::string printed;
-        for (std::size_t i = 0; i < GetParam().linesPerRow; ++i) printed += reportLines[resultAt[r] + i] + " ";
+        for (std::size_t i = resultAt[r]; i < resultAt[r] + GetParam().linesPerRow && i < reportLines.size(); ++i) {
+            printed += reportLines[i] + " ";
+        }
         for (char& c : printed) {
             if (c == ':' || c == '=') c = ' ';
         }
@@ -173,7 +181,7 @@ bool parsesAsXml(const std::string& text) {
 }
 
 TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
-    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_destrimo.out", "demo_zilk.out"}) {
+    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_destrimo.out", "demo_golven.out", "demo_tusko.out", "demo_zilk.out"}) {
         const ReadReport read = readAnyReport(readFile(testsFolder() / "report/data" / report));
         EXPECT_TRUE(parsesAsXml(drawFigure(read.figure, FigureFormat::svg))) << report;
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
