@@ -59,8 +59,12 @@ namespace trial_engine_detail {
 // Limits of one batch: trials, and record words (a batch of long records holds fewer trials).
 inline constexpr std::size_t batchTrialLimit = 512;
 inline constexpr std::size_t batchWordLimit = std::size_t{1} << 16;
-// Batches drawn, being counted or being folded at any time.
-inline constexpr std::size_t ringBatches = 64;
+// Batches drawn and not yet folded at any time. A batch's records go back to the pool as soon as
+// its trials are counted, its values are kept until they are folded: a worker held up by other
+// work on the machine then stops only the folding, not the drawing and counting of the batches
+// after its own, until the ring of batches is full.
+inline constexpr std::size_t ringBatches = 256;
+inline constexpr std::size_t recordSlots = 64;
 
 // Trials of one group that lie in one batch.
 struct Segment {
@@ -75,14 +79,14 @@ struct Segment {
 template <typename Value>
 struct Batch {
     std::vector<Segment> segments;
-    std::vector<std::uint32_t> words;
+    std::size_t recordSlot = 0;  // where its records lie in the pool
     std::vector<Value> values;
     std::size_t trials = 0;
     std::size_t chunkSize = 1;
     std::size_t chunkCount = 0;
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<std::size_t> chunksDone{0};
-    int users = 0;  // workers taking chunks; the slot is not drawn again while any are
+    int users = 0;  // workers taking chunks; the batch is not drawn again while any are
 };
 
 // Where the producer stands in the job: the next trial to draw.
@@ -99,11 +103,13 @@ public:
 
     TrialRun(Job& job, RandomSource& random, unsigned workers)
         : job_(job), random_(random), workers_(workers),
-          ring_(ringBatches) {
+          ring_(ringBatches), records_(recordSlots) {
         for (auto& batch : ring_) {
             batch.segments.reserve(16);
             batch.values.resize(batchTrialLimit);
         }
+        freeRecordSlots_.reserve(recordSlots);
+        for (std::size_t slot = recordSlots; slot > 0; --slot) freeRecordSlots_.push_back(slot - 1);
     }
 
     void run() {
@@ -154,8 +160,9 @@ private:
         return at.group < job_.groupCount();
     }
 
-    // Draws the next batch into `batch`; false when there is nothing left to draw.
-    bool fill(Batch<Value>& batch, DrawPosition& at) {
+    // Draws the next batch into `batch`, its records into `words`; false when there is nothing
+    // left to draw.
+    bool fill(Batch<Value>& batch, std::vector<std::uint32_t>& words, DrawPosition& at) {
         batch.segments.clear();
         batch.trials = 0;
         std::size_t wordsUsed = 0;
@@ -173,9 +180,9 @@ private:
             const std::size_t trials = std::max<std::size_t>(take, 1);
             Segment segment{at.group, at.trial, batch.trials, trials, recordSize, wordsUsed};
             wordsUsed += trials * recordSize;
-            if (batch.words.size() < wordsUsed) batch.words.resize(wordsUsed);
+            if (words.size() < wordsUsed) words.resize(wordsUsed);
             for (std::size_t i = 0; i < trials; ++i) {
-                const std::span<std::uint32_t> record(batch.words.data() + segment.firstWord + i * recordSize,
+                const std::span<std::uint32_t> record(words.data() + segment.firstWord + i * recordSize,
                                                       recordSize);
                 job_.draw(at.group, at.trial + static_cast<std::int64_t>(i), random_, record);
             }
@@ -194,21 +201,25 @@ private:
     void produce() {
         DrawPosition at;
         for (std::int64_t index = 0;; ++index) {
+            Batch<Value>& batch = slot(index);
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
-                    return stopping_ ||
-                           (index - folded_ < static_cast<std::int64_t>(ring_.size()) && slot(index).users == 0);
+                    return stopping_ || (index - folded_ < static_cast<std::int64_t>(ring_.size()) &&
+                                         batch.users == 0 && !freeRecordSlots_.empty());
                 });
                 if (stopping_) return;
+                batch.recordSlot = freeRecordSlots_.back();
+                freeRecordSlots_.pop_back();
             }
-            const bool drew = fill(slot(index), at);
+            const bool drew = fill(batch, records_[batch.recordSlot], at);
             {
                 std::lock_guard lock(mutex_);
                 if (drew) {
                     drawn_ = index + 1;
                 } else {
                     drawingDone_ = true;
+                    freeRecordSlots_.push_back(batch.recordSlot);
                 }
             }
             changed_.notify_all();
@@ -226,7 +237,8 @@ private:
             while (i >= segment->firstSlot + segment->trials) ++segment;
             const std::size_t within = i - segment->firstSlot;
             const std::span<const std::uint32_t> record(
-                batch.words.data() + segment->firstWord + within * segment->recordSize, segment->recordSize);
+                records_[batch.recordSlot].data() + segment->firstWord + within * segment->recordSize,
+                segment->recordSize);
             batch.values[i] = job_.count(segment->group, segment->firstTrial + static_cast<std::int64_t>(within),
                                          record, worker);
         }
@@ -243,13 +255,16 @@ private:
                 if (folded_ > index) continue;
                 ++batch.users;
             }
+            bool countedLast = false;
             for (std::size_t chunk; (chunk = batch.nextChunk.fetch_add(1)) < batch.chunkCount;) {
                 countChunk(batch, chunk, worker);
-                batch.chunksDone.fetch_add(1, std::memory_order_acq_rel);
+                countedLast = batch.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == batch.chunkCount;
             }
             {
                 std::lock_guard lock(mutex_);
                 --batch.users;
+                // Every trial counted: no one reads the records again.
+                if (countedLast) freeRecordSlots_.push_back(batch.recordSlot);
             }
             changed_.notify_all();
         }
@@ -285,6 +300,8 @@ private:
     RandomSource& random_;
     unsigned workers_;
     std::vector<Batch<Value>> ring_;
+    std::vector<std::vector<std::uint32_t>> records_;
+    std::vector<std::size_t> freeRecordSlots_;
     std::mutex mutex_;
     std::condition_variable changed_;
     std::int64_t drawn_ = 0;   // batches drawn
