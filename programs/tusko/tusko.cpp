@@ -27,6 +27,7 @@ void run(Console& console) {
     settings.trials = askTrials(console);
 
     NestingMatrix matrix = golven::readNestingRows(data.reader, data.taxonCount, data.characterCount);
+    if (matrix.truncatedRecord != 0) truncatedDataStop(console, matrix.truncatedRecord);
     if (matrix.hasMissingEntry()) {
         console.clearMessageWindow();
         settings.holdMissing = askYesNo(console, "Maintain original positions of missing entries? (y/n) ");

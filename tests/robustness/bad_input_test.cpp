@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -15,11 +16,18 @@
 #include <string>
 #include <vector>
 
+#include "tests/robustness/small_data.h"
 #include "tests/support/bounded_run.h"
 
 namespace {
 
+using kelm::testing::binaryData;
 using kelm::testing::BoundedRun;
+using kelm::testing::ChainFiles;
+using kelm::testing::chainFiles;
+using kelm::testing::partedData;
+using kelm::testing::splitFile;
+using kelm::testing::symbolData;
 using kelm::testing::fs::path;
 using kelm::testing::readFile;
 using kelm::testing::RunLimits;
@@ -27,14 +35,6 @@ using kelm::testing::runBounded;
 using kelm::testing::ScratchDirectory;
 using kelm::testing::writeFile;
 namespace fs = std::filesystem;
-
-// Small data sets every program accepts.
-const std::string binaryData =
-    "5 5 small binary set\nanc* 00000\nt1 11000\nt2 11110\nt3 00111\nt4 01011\n";
-const std::string symbolData =
-    "5 6 5 A C G T - small symbol set\nt1 ACGTAC\nt2 ACGTTC\nt3 AGGATC\nt4 CCGTAA\nt5 CCGAAA\n";
-const std::string partedData = symbolData + "parts\n112212\n";
-const std::string splitFile = "2 two splits\n11000\n11100\n";
 
 // How an input is spoilt.
 enum class Spoilt { truncated, empty, binary, crOnly, hugeCount, negativeCount, nonNumeric };
@@ -85,12 +85,6 @@ std::string spoil(const std::string& whole, Spoilt how, int countLine) {
     return whole;
 }
 
-// The files of the stage chain and of BRELLAN, made once by running the programs on the small
-// data sets, so that the spoilt copies start from what the suite really writes.
-struct ChainFiles {
-    std::string kelmTmp, convertDat, infoTmp, permTmp, spltTmp;
-};
-const ChainFiles& chainFiles();
 
 // A file's whole, valid text: given, or one of the chain's files (made when a test first needs
 // it, not when the tests are listed).
@@ -138,26 +132,6 @@ void PrintTo(const Case& c, std::ostream* out) {
     *out << c.slot.name << spoiltName(c.how);
 }
 
-const ChainFiles& chainFiles() {
-    static const ChainFiles files = [] {
-        ChainFiles made;
-        const ScratchDirectory dir("kelm-robust-chain");
-        writeFile(dir / "bin.dat", binaryData);
-        runBounded(dir.path(), "brellan", {}, "bin.dat\nstrumvel.out\n");
-        made.kelmTmp = readFile(dir / "kelm.tmp");
-        writeFile(dir / "sym.dat", symbolData);
-        runBounded(dir.path(), "beska-convert", {}, "sym.dat\nbeska.out\n1\n3\n");
-        made.convertDat = readFile(dir / "convert.dat");
-        made.infoTmp = readFile(dir / "info.tmp");
-        runBounded(dir.path(), "beska-permute", {}, "");
-        made.permTmp = readFile(dir / "perm.tmp");
-        runBounded(dir.path(), "beska-splits", {}, "");
-        made.spltTmp = readFile(dir / "splt.tmp");
-        return made;
-    }();
-    return files;
-}
-
 std::vector<Slot> slots() {
     const FileText kelmTmp(&ChainFiles::kelmTmp), convertDat(&ChainFiles::convertDat),
         infoTmp(&ChainFiles::infoTmp), permTmp(&ChainFiles::permTmp), spltTmp(&ChainFiles::spltTmp);
@@ -177,6 +151,10 @@ std::vector<Slot> slots() {
          "data.dat"},
         {"Destrimo", "destrimo", {}, {{"data.dat", partedData}}, "data.dat\nout.txt\n10\n",
          "data.dat"},
+        {"Tusko", "tusko", {}, {{"data.dat", binaryData}, {"s.spl", splitFile}},
+         "data.dat\ns.spl\nout.txt\n10\n", "data.dat"},
+        {"TuskoSplitFile", "tusko", {}, {{"data.dat", binaryData}, {"s.spl", splitFile}},
+         "data.dat\ns.spl\nout.txt\n10\n", "s.spl"},
         {"Zilk", "zilk", {}, {{"data.dat", symbolData}, {"s.spl", splitFile}},
          "data.dat\ns.spl\nout.txt\n10\nn\n", "data.dat"},
         {"ZilkSplitFile", "zilk", {}, {{"data.dat", symbolData}, {"s.spl", splitFile}},
@@ -243,6 +221,7 @@ std::vector<Case> allCases() {
     add(dataFileCases(slot("Tarven"), 100, 3));
     add(dataFileCases(slot("Brellan"), 100, 3));
     add(dataFileCases(slot("Golven"), 75, 3));
+    add(dataFileCases(slot("Tusko"), 50, 3));
     add(dataFileCases(slot("Mosket"), 50, 2));
     add(dataFileCases(slot("Pelmor"), 100, 2));
     add(dataFileCases(slot("Destrimo"), 50, 3));
@@ -252,13 +231,16 @@ std::vector<Case> allCases() {
     const auto each = [&](const std::string& name, std::vector<std::pair<Spoilt, Outcome>> outcomes) {
         for (auto& [how, outcome] : outcomes) cases.push_back({slot(name), how, outcome});
     };
-    each("ZilkSplitFile", {{Spoilt::truncated, {255, "Split file Error - split 1 has fewer than 5 entries"}},
-                           {Spoilt::empty, {255, noSplits}},
-                           {Spoilt::binary, {255, noSplits}},
-                           {Spoilt::crOnly, {255, "Split file Error - 2 splits expected, 0 found"}},
-                           {Spoilt::hugeCount, {255, noSplits}},
-                           {Spoilt::negativeCount, {255, noSplits}},
-                           {Spoilt::nonNumeric, {255, noSplits}}});
+    const std::vector<std::pair<Spoilt, Outcome>> splitOutcomes{
+        {Spoilt::truncated, {255, "Split file Error - split 1 has fewer than 5 entries"}},
+        {Spoilt::empty, {255, noSplits}},
+        {Spoilt::binary, {255, noSplits}},
+        {Spoilt::crOnly, {255, "Split file Error - 2 splits expected, 0 found"}},
+        {Spoilt::hugeCount, {255, noSplits}},
+        {Spoilt::negativeCount, {255, noSplits}},
+        {Spoilt::nonNumeric, {255, noSplits}}};
+    each("ZilkSplitFile", splitOutcomes);
+    each("TuskoSplitFile", splitOutcomes);
     const std::string kelmCounts = "Runtime error 106 at kelm.tmp counts.";
     each("Strumvel", {{Spoilt::truncated, {106, "Runtime error 106 at kelm.tmp, which ends before its statistics."}},
                       {Spoilt::empty, {100, "Runtime error 100 at kelm.tmp, which ends before its counts."}},
@@ -357,5 +339,55 @@ TEST(BadInput, EveryProgramSucceedsOnTheWholeFiles) {
                   0);
     }
 }
+
+// A full disk: every file the run writes may hold no more than `limit` bytes. Every program
+// ends with the fatal error 101 (kelm-import with its refusal), never with its completion.
+struct FullDiskCase {
+    Slot slot;
+    long limit;
+};
+
+void PrintTo(const FullDiskCase& c, std::ostream* out) { *out << c.slot.name << c.limit; }
+
+std::vector<FullDiskCase> fullDiskCases() {
+    std::vector<FullDiskCase> cases;
+    std::vector<std::string> programsSeen;
+    for (const Slot& slot : slots()) {
+        if (std::find(programsSeen.begin(), programsSeen.end(), slot.program) != programsSeen.end()) continue;
+        programsSeen.push_back(slot.program);
+        for (const long limit : {0L, 50L}) cases.push_back({slot, limit});
+    }
+    return cases;
+}
+
+class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
+
+TEST_P(FullDisk, EndsWithTheWriteErrorNeverWithSuccess) {
+    const FullDiskCase& c = GetParam();
+    const ScratchDirectory dir("kelm-robust-full");
+    for (const auto& [name, text] : c.slot.files) writeFile(dir / name, text.whole());
+    RunLimits limits;
+    limits.fileSizeLimit = c.limit;
+    const BoundedRun run = runBounded(dir.path(), c.slot.program, c.slot.arguments, c.slot.answers, limits);
+    ASSERT_FALSE(run.timedOut) << run.output;
+    ASSERT_EQ(run.signal, 0) << run.output;
+    EXPECT_EQ(run.output.find("Output written to"), std::string::npos) << run.output;
+    EXPECT_EQ(run.output.find("omplete"), std::string::npos) << run.output;
+    if (c.slot.program == "kelm-import") {
+        EXPECT_EQ(run.status, 1) << run.output;
+        EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
+        EXPECT_FALSE(fs::exists(dir / "out.dat"));
+        return;
+    }
+    EXPECT_EQ(run.status, 101) << run.output;
+    EXPECT_NE(run.output.find("Runtime error 101 at "), std::string::npos) << run.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(EveryProgram, FullDisk, ::testing::ValuesIn(fullDiskCases()),
+                         [](const ::testing::TestParamInfo<FullDiskCase>& param) {
+                             return param.param.slot.program.substr(0, 1) == "k"
+                                        ? "KelmImport" + std::to_string(param.param.limit)
+                                        : param.param.slot.name + std::to_string(param.param.limit);
+                         });
 
 }  // namespace

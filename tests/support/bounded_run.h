@@ -28,7 +28,7 @@ struct BoundedRun {
 };
 
 struct RunLimits {
-    int seconds = 20;
+    std::chrono::milliseconds time{20000};  // then the program is killed
     long fileSizeLimit = -1;  // bytes per written file; -1 for none
 };
 
@@ -64,7 +64,7 @@ inline BoundedRun runBounded(const fs::path& directory, const std::string& progr
     }
     close(pipeEnds[1]);
     BoundedRun run;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(limits.seconds);
+    const auto deadline = std::chrono::steady_clock::now() + limits.time;
     char buffer[4096];
     while (true) {
         const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
