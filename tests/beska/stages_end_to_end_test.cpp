@@ -206,4 +206,30 @@ TEST(BeskaDriver, StopsAtTheFirstStageThatFails) {
     EXPECT_FALSE(exists(dir, "perm.tmp"));
 }
 
+TEST(BeskaDriver, AMissingStageStopsTheRunBeforeTheStagesAfterIt) {
+    // A bin/ with the driver and every stage but beska-splits, and the splt.tmp of an earlier
+    // run: beska-results must not make a report from it.
+    const ScratchDirectory bin("kelm-beska-bin");
+    fs::copy_file(fs::path(KELM_BIN_DIR) / "beska", bin / "beska");
+    for (const char* stage : {"beska-convert", "beska-permute", "beska-results"}) {
+        fs::create_symlink(fs::path(KELM_BIN_DIR) / stage, bin / stage);
+    }
+    const ScratchDirectory dir("kelm-beska");
+    writeFile(dir / "d.dat", "3 2 5 A C G T -\na AC\nb CT\nc CT\n");
+    const std::string earlierBlock = "1\n011  3.00000000000000E+0000\n";
+    writeFile(dir / "splt.tmp", earlierBlock + earlierBlock);
+    writeFile(dir / "answers.txt", "d.dat\nout.txt\n1\n1\n");
+    const std::string command = "cd '" + dir.path().string() + "' && '" + (bin / "beska").string() +
+                                "' < answers.txt > console.txt 2>&1";
+    const int raw = std::system(command.c_str());
+    EXPECT_EQ(WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, 127);
+    EXPECT_NE(readFile(dir / "console.txt")
+                  .find("beska: stage beska-splits is not in " + bin.path().string() +
+                        " (status 127); the later stages were not run"),
+              std::string::npos)
+        << readFile(dir / "console.txt");
+    EXPECT_TRUE(exists(dir, "perm.tmp"));
+    EXPECT_EQ(readFile(dir / "out.txt"), "");
+}
+
 }  // namespace
