@@ -25,7 +25,14 @@ bool fileExists(const std::string& name) {
     return stat(name.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
-// Whether two names lead to one file: the same file when both exist, else the same path.
+bool createEmpty(const std::string& name) {
+    std::FILE* file = std::fopen(name.c_str(), "w");
+    if (file == nullptr) return false;
+    return std::fclose(file) == 0;
+}
+
+}  // namespace
+
 bool sameFile(const std::string& a, const std::string& b) {
     struct stat first {};
     struct stat second {};
@@ -42,15 +49,6 @@ bool sameFile(const std::string& a, const std::string& b) {
     const auto pathB = resolved(b, error);
     return !error && pathA == pathB;
 }
-
-bool createEmpty(const std::string& name) {
-    std::FILE* file = std::fopen(name.c_str(), "w");
-    if (file == nullptr) return false;
-    return std::fclose(file) == 0;
-}
-
-
-}  // namespace
 
 std::string typedName(std::string line) {
     if (line.size() > maxNameLength) line.resize(maxNameLength);

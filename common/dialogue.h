@@ -74,6 +74,9 @@ std::vector<bool> askCharacterRange(Console& console, int characterCount);
 // Trials question: 1 to 2147483647.
 std::int32_t askTrials(Console& console);
 
+// Whether two names lead to one file: the same file when both exist, else the same path.
+bool sameFile(const std::string& a, const std::string& b);
+
 // A typed name, cut to its first 40 characters.
 std::string typedName(std::string line);
 

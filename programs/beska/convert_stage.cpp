@@ -82,9 +82,11 @@ void runConvertStage(Console& console) {
                      convertHeaderLine(first, filter, matrix.taxonCount, retainedCount,
                                        header.defaultSymbolsUsed),
                      matrix, retained);
-    // Scratch files of the transposition, should an earlier run have left them.
-    std::remove(temp1FileName);
-    std::remove(temp2FileName);
+    // The transposition needs no scratch files; files of their names are removed, as the
+    // procedure leaves none, unless one of them is the data file.
+    for (const char* scratch : {temp1FileName, temp2FileName}) {
+        if (!sameFile(scratch, file.name)) std::remove(scratch);
+    }
     writeSettings(settings);
 
     console.clearMessageWindow();

@@ -65,6 +65,17 @@ TEST(BeskaConvertStage, NoMissingEntryLeavesTheModeUnasked) {
     EXPECT_EQ(readFile(dir / "info.tmp"), "7 1\n* 1\nout.txt\n");
 }
 
+TEST(BeskaConvertStage, ADataFileNamedLikeAScratchFileIsKept) {
+    const ScratchDirectory dir("kelm-beska");
+    writeFile(dir / "temp1.dat", threeTaxa);
+    writeFile(dir / "temp2.dat", "left by someone");
+    const ProgramRun result = run(dir, "beska-convert", "temp1.dat\nout.txt\n1\n5\nn\n");
+    ASSERT_EQ(result.status, 0) << result.console;
+    EXPECT_EQ(readFile(dir / "temp1.dat"), threeTaxa);
+    EXPECT_FALSE(exists(dir, "temp2.dat"));
+    EXPECT_EQ(readFile(dir / "convert.dat"), "3 4 5 A C G T - my data\nAA? 1\nCCC 2\nG-G 3\nTTA 4\n");
+}
+
 TEST(BeskaConvertStage, FileEndingInsideARecordStops) {
     const ScratchDirectory dir("kelm-beska");
     writeFile(dir / "d.dat", "3 4 5 A C G T -\none ACGT\ntwo AC-T\nthree ?C\n");
