@@ -24,9 +24,9 @@ void clearMessageRow(Console& console, int row) {
     console.moveTo(1, row);
 }
 
-void stopOnTruncatedRecord(Console& console, int taxon) {
+void stopOnTruncatedRecord(Console& console, int taxon, const std::string& dataFileName) {
     // A convert.dat of an earlier run would now pass for this file's conversion.
-    std::remove(convertFileName);
+    if (!sameFile(convertFileName, dataFileName)) std::remove(convertFileName);
     truncatedDataStop(console, taxon);
 }
 
@@ -72,7 +72,7 @@ void runConvertStage(Console& console) {
     hooks.taxonRead = [&] { console.write("."); };
     const TransposedMatrix matrix =
         readTransposed(file.reader, file.taxonCount, file.characterCount, hooks);
-    if (matrix.truncatedTaxon != 0) stopOnTruncatedRecord(console, matrix.truncatedTaxon);
+    if (matrix.truncatedTaxon != 0) stopOnTruncatedRecord(console, matrix.truncatedTaxon, file.name);
 
     file.reader.rewind();
     const FirstLine first = splitFirstLine(file.reader.readToLineEnd());

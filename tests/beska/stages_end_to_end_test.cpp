@@ -77,16 +77,23 @@ TEST(BeskaConvertStage, ADataFileNamedLikeAScratchFileIsKept) {
 }
 
 TEST(BeskaConvertStage, FileEndingInsideARecordStops) {
-    const ScratchDirectory dir("kelm-beska");
-    writeFile(dir / "d.dat", "3 4 5 A C G T -\none ACGT\ntwo AC-T\nthree ?C\n");
-    writeFile(dir / "convert.dat", "3 4 5 A C G T -\nAAA 1\nCCC 2\nGGG 3\nTTT 4\n");
-    const ProgramRun result = run(dir, "beska-convert", "d.dat\nout.txt\n1\n10\nn\n\n");
-    EXPECT_EQ(result.status, 255);
-    EXPECT_NE(result.console.find("Data file ends inside the record of taxon 3 - Press Control-Break"),
-              std::string::npos)
-        << result.console;
-    EXPECT_FALSE(exists(dir, "convert.dat"));
-    EXPECT_FALSE(exists(dir, "info.tmp"));
+    const std::string truncated = "3 4 5 A C G T -\none ACGT\ntwo AC-T\nthree ?C\n";
+    // The convert.dat of an earlier run is removed; a data file of that name is kept.
+    for (const std::string dataName : {"d.dat", "convert.dat"}) {
+        const ScratchDirectory dir("kelm-beska");
+        writeFile(dir / "convert.dat", "3 4 5 A C G T -\nAAA 1\nCCC 2\nGGG 3\nTTT 4\n");
+        writeFile(dir / dataName, truncated);
+        const ProgramRun result = run(dir, "beska-convert", dataName + "\nout.txt\n1\n10\nn\n\n");
+        EXPECT_EQ(result.status, 255);
+        EXPECT_NE(result.console.find("Data file ends inside the record of taxon 3 - Press Control-Break"),
+                  std::string::npos)
+            << result.console;
+        EXPECT_EQ(exists(dir, "convert.dat"), dataName == "convert.dat") << dataName;
+        if (dataName == "convert.dat") {
+            EXPECT_EQ(readFile(dir / "convert.dat"), truncated);
+        }
+        EXPECT_FALSE(exists(dir, "info.tmp"));
+    }
 }
 
 // A convert.dat and info.tmp as the conversion stage leaves them.
