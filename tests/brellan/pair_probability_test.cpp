@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cmath>
+#include <ostream>
+#include <string>
 #include <utility>
 
 #include "common/random.h"
@@ -19,6 +22,19 @@ struct ProbabilityCase {
     bool oriented;
     double expected;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const ProbabilityCase& c, std::ostream* out) { *out << c.name; }
+
+// A test's name from its case's words: "polar no ancestral taxon" gives polar_no_ancestral_taxon.
+template <typename Case>
+std::string caseName(const ::testing::TestParamInfo<Case>& info) {
+    std::string name = info.param.name;
+    for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+    }
+    return name;
+}
 
 class PairProbabilityRule : public ::testing::TestWithParam<ProbabilityCase> {};
 
@@ -42,7 +58,8 @@ INSTANTIATE_TEST_SUITE_P(
         ProbabilityCase{"polar more derived in j", {2, 3, 1, 4}, true, 0.4},
         ProbabilityCase{"polar one ancestral taxon is enough", {1, 3, 1, 3}, true, 0.25},
         ProbabilityCase{"polar no ancestral taxon", {0, 5, 2, 3}, true, 1.0},
-        ProbabilityCase{"polar single derived taxon", {3, 1, 2, 3}, true, 1.0}));
+        ProbabilityCase{"polar single derived taxon", {3, 1, 2, 3}, true, 1.0}),
+    caseName<ProbabilityCase>);
 
 TEST(PairProbability, ProductStaysZeroOnceTheStateIsExhausted) {
     // s = 1 with m = 3: the factors 0/4 and -1/3 must not turn X negative.
@@ -58,6 +75,9 @@ struct StatisticsCase {
     double ccsr;
     double deviate;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const StatisticsCase& c, std::ostream* out) { *out << c.name; }
 
 class MatrixStatisticsRule : public ::testing::TestWithParam<StatisticsCase> {};
 
@@ -81,7 +101,8 @@ INSTANTIATE_TEST_SUITE_P(
         StatisticsCase{"more than expected", 1.2, 2, 2, 2 / 1.2, -0.3 / std::sqrt(0.48)},
         StatisticsCase{"nothing informative", 0, 0, 0, 0, 0},
         StatisticsCase{"incompatible but nothing expected", 0, 0, 2, 0, 0},
-        StatisticsCase{"no spread", 1, 1, 0, 0, 0}));
+        StatisticsCase{"no spread", 1, 1, 0, 0, 0}),
+    caseName<StatisticsCase>);
 
 // A data set as BRELLAN reads it, from the line after the header.
 BinaryMatrix readData(const std::string& body, int taxa, int characters) {

@@ -5,6 +5,7 @@
 #include <set>
 
 #include <algorithm>
+#include <ostream>
 #include <vector>
 
 #include "programs/import/ncl_input.h"
@@ -53,6 +54,9 @@ struct LayoutCase {
     const char* text;
     InputFormat format;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const LayoutCase& c, std::ostream* out) { *out << c.name; }
 
 class EveryLayout : public ::testing::TestWithParam<LayoutCase> {};
 

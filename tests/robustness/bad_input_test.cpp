@@ -300,7 +300,7 @@ std::vector<Case> allCases() {
 
 class BadInput : public ::testing::TestWithParam<Case> {};
 
-TEST_P(BadInput, RefusedClearlyInTimeWithNothingHalfWritten) {
+TEST_P(BadInput, RefusedInTime) {
     const Case& c = GetParam();
     const ScratchDirectory dir("kelm-robust");
     for (const auto& [name, text] : c.slot.files) {
@@ -362,7 +362,7 @@ std::vector<FullDiskCase> fullDiskCases() {
 
 class FullDisk : public ::testing::TestWithParam<FullDiskCase> {};
 
-TEST_P(FullDisk, EndsWithTheWriteErrorNeverWithSuccess) {
+TEST_P(FullDisk, WriteErrorNotSuccess) {
     const FullDiskCase& c = GetParam();
     const ScratchDirectory dir("kelm-robust-full");
     for (const auto& [name, text] : c.slot.files) writeFile(dir / name, text.whole());

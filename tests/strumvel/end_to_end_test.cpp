@@ -10,6 +10,7 @@
 #include <csignal>
 
 #include <cstdlib>
+#include <ostream>
 #include <regex>
 #include <string>
 
@@ -59,6 +60,9 @@ struct RankingCase {
     const char* report;
     const char* firstIteration;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const RankingCase& c, std::ostream* out) { *out << c.name; }
 
 class BrellanThenStrumvel : public Workspace, public ::testing::WithParamInterface<RankingCase> {};
 

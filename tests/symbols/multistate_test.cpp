@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ostream>
 #include <random>
 #include <sstream>
 #include <string>
@@ -38,6 +39,9 @@ struct PairCase {
     const char* pairs;
     bool incompatible;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const PairCase& c, std::ostream* out) { *out << c.name; }
 
 class PairCases : public ::testing::TestWithParam<PairCase> {};
 

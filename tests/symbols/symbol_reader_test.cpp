@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <sstream>
 #include <string>
 
@@ -61,6 +62,9 @@ struct HeaderCase {
     bool defaults;
     const char* headerText;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const HeaderCase& c, std::ostream* out) { *out << c.name; }
 
 class HeaderCases : public ::testing::TestWithParam<HeaderCase> {};
 
@@ -135,6 +139,9 @@ struct RowsCase {
     const char* marked;  // '1' per marked taxon
 };
 
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const RowsCase& c, std::ostream* out) { *out << c.name; }
+
 class RowsCases : public ::testing::TestWithParam<RowsCase> {};
 
 TEST_P(RowsCases, StatesAndMarks) {
@@ -190,6 +197,9 @@ struct TrailingCase {
     bool codesGiven;
     std::vector<std::int64_t> codes;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const TrailingCase& c, std::ostream* out) { *out << c.name; }
 
 class TrailingCases : public ::testing::TestWithParam<TrailingCase> {};
 
@@ -248,6 +258,9 @@ struct PartsCase {
     const char* labels;
     int partitionCount;
 };
+
+// The case's name in the test log, not a dump of its bytes.
+void PrintTo(const PartsCase& c, std::ostream* out) { *out << c.name; }
 
 class PartsCases : public ::testing::TestWithParam<PartsCase> {};
 
