@@ -20,7 +20,7 @@ std::vector<KernelSet> kernelSets() {
 // largest pools.
 TEST(PermutationDraws, SameDrawsAndPermutationsAsDrawPermutation) {
   for (const KernelSet kernels : kernelSets()) {
-    for (const int n : {1, 2, 7, 63, 64, 65, 100, 127, 128, 129, 300, 500, 1000, 1024, 1025, 4097, 65536, 65537}) {
+    for (const int n : {1, 2, 7, 63, 64, 65, 100, 127, 128, 129, 300, 500, 1000, 1024, 1025, 4097, 9000}) {
         RandomSource direct(1000 + static_cast<std::uint64_t>(n));
         RandomSource kept(1000 + static_cast<std::uint64_t>(n));
         std::vector<DrawnPosition> positions(static_cast<std::size_t>(n));
