@@ -38,6 +38,8 @@ Model askModel(Console& console) {
         console.write("Enter your selection : ");
         if (const auto model = readModelAnswer(console.readLine())) return *model;
         clearMessageLine(console, 6);
+        // The answer typed on the prompt's line may be longer than the refusal written over it.
+        clearMessageLine(console, 5);
         console.moveTo(1, 5);
         console.writeLine("You must enter an integer: 0, 1 or 2");
     }
