@@ -33,7 +33,9 @@
 //
 // Batches of trials run across group boundaries, so that the next group's trials are counted
 // while the last ones of a group are still in flight. Memory is bounded by a ring of batches,
-// whatever the trial counts. With one worker everything runs in line on the calling thread.
+// whatever the trial counts (values wait longest: ring of 256 batches of 512). Threads: the
+// workers, one drawing thread and the calling thread, which folds. With one worker everything
+// runs in line on the calling thread.
 // The values, and so every result, never depend on the number of workers. An exception from
 // any step stops the run and is rethrown by runTrials once every thread has ended.
 
