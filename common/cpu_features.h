@@ -20,6 +20,9 @@ struct CpuFeatures {
 const CpuFeatures& cpuFeatures();
 
 // The kernels a run uses: native when the processor has them.
-inline KernelSet kernelSet() { return cpuFeatures().native ? KernelSet::native : KernelSet::portable; }
+inline KernelSet kernelSet() {
+    static const KernelSet kernels = cpuFeatures().native ? KernelSet::native : KernelSet::portable;
+    return kernels;
+}
 
 }  // namespace kelm
