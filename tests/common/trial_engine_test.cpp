@@ -122,5 +122,20 @@ TEST(TrialEngine, AFailedStepEndsTheRunWithItsError) {
     }
 }
 
+// The largest trial count is taken in batches like any other: nothing is set up for all of its
+// trials at once (the fold stops the run early).
+TEST(TrialEngine, TakesTheLargestTrialCountInBatches) {
+    for (const unsigned workers : {1u, 4u}) {
+        CheckingJob job;
+        job.trials = {2147483647};
+        job.recordWords = {3};
+        job.throwAtFold = 50000;
+        RandomSource random(8);
+        EXPECT_THROW(runTrials(job, random, workers), std::runtime_error) << workers << " workers";
+        EXPECT_EQ(job.folded.size(), 50000u);
+        EXPECT_FALSE(job.outOfOrder);
+    }
+}
+
 }  // namespace
 }  // namespace kelm
