@@ -111,7 +111,7 @@ for run in "${runs[@]}"; do
 done
 
 # The reports as tables and figures, for the programs whose reports kelm-report reads.
-report_readers=" tarven strumvel mosket pelmor destrimo golven tusko zilk "
+report_readers=" tarven strumvel mosket pelmor destrimo golven tusko zilk beska "
 echo
 echo "== Tables and figures (kelm-report)"
 if [ -x "$bin/kelm-report" ]; then

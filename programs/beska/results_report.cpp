@@ -10,8 +10,6 @@ namespace kelm::beska {
 
 namespace {
 
-constexpr const char* titleLine =
-    "BESKA    - A posteriori split support and conflict randomisation tests";
 
 bool withIndex(int taxonCount) { return taxonCount <= widestIndexLayout; }
 
@@ -80,7 +78,7 @@ std::string tableRow(const ObservedSplit& split, const ResultsReport& report) {
 }
 
 void writeResultsReport(TextWriter& out, const ResultsReport& report, const ReportTime& time) {
-    writeReportHead(out, titleLine, time);
+    writeReportHead(out, resultsTitleLine, time);
     out.line();
     out.line("*** ANALYSIS ***");
     out.line();
@@ -98,7 +96,7 @@ void writeResultsReport(TextWriter& out, const ResultsReport& report, const Repo
     out.line(tableRule(report.taxonCount));
     for (const auto& split : report.splits) out.line(tableRow(split, report));
     out.line();
-    out.line("*** END ***");
+    out.line(resultsEndLine);
 }
 
 }  // namespace kelm::beska

@@ -33,6 +33,10 @@ struct ResultsReport {
     std::vector<ObservedSplit> splits;
 };
 
+inline constexpr const char* resultsTitleLine =
+    "BESKA    - A posteriori split support and conflict randomisation tests";
+inline constexpr const char* resultsEndLine = "*** END ***";
+
 inline constexpr int widestIndexLayout = 48;  // layout A up to this many taxa
 
 // Digits given to the split index in layout A.

@@ -7,6 +7,8 @@
 #include <stdexcept>
 
 #include "common/whole_file.h"
+#include "programs/beska/results_report.h"
+#include "programs/beska/results_report_reader.h"
 #include "programs/destrimo/destrimo_report.h"
 #include "programs/destrimo/destrimo_report_reader.h"
 #include "programs/golven/golven_report.h"
@@ -53,6 +55,7 @@ const ReaderEntry readers[] = {
     {golven::reportTitle, golven::readGolvenReport},
     {tusko::reportTitle, tusko::readTuskoReport},
     {zilk::reportTitle, zilk::readZilkReport},
+    {beska::resultsTitleLine, beska::readResultsReport},
 };
 
 struct Options {
@@ -238,6 +241,8 @@ and writes for each report, named after it without its extension:
                                   the SNPTPs
   zilk      splits                conflict and support against their random means per
                                   split, and the PTPs
+  beska     splits                support and conflict per split, and the SSPTPs and
+                                  SCPTPs
 
 The tables read as they stand with R's read.delim(f, comment.char = "#") and pandas'
 read_csv(f, sep="\t", comment="#"); read a split column as text to keep its leading zeros.

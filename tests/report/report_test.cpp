@@ -57,6 +57,8 @@ const GoldenReport goldenReports[] = {
     {"golven/data/single.expected", "golven", R"(^(Full data|Partition [12]|Between partitions)$)", 20},
     {"report/data/demo_tusko.out", "tusko", R"(^[01? ]+ +\d+ )"},
     {"tusko/data/held9.expected", "tusko", R"(^[01? ]+ +\d+ )"},
+    {"report/data/demo_beska.out", "beska", R"(^( +\d+ +)?[01]+ \d+ )"},
+    {"report/data/beska_primates.out", "beska", R"(^( +\d+ +)?[01]+ \d+ )"},
     {"report/data/demo_zilk.out", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/columns.expected", "zilk", R"(^[01?]+ +\d+ )"},
     {"zilk/data/held.expected", "zilk", R"(^[01?]+ +\d+ )"},
@@ -181,7 +183,9 @@ bool parsesAsXml(const std::string& text) {
 }
 
 TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
-    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out", "demo_destrimo.out", "demo_golven.out", "demo_tusko.out", "demo_zilk.out"}) {
+    for (const char* report : {"demo_tarven.out", "demo_strumvel.out", "demo_mosket.out", "demo_pelmor.out",
+                               "demo_destrimo.out", "demo_golven.out", "demo_tusko.out", "demo_zilk.out",
+                               "demo_beska.out"}) {
         const ReadReport read = readAnyReport(readFile(testsFolder() / "report/data" / report));
         EXPECT_TRUE(parsesAsXml(drawFigure(read.figure, FigureFormat::svg))) << report;
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
