@@ -169,7 +169,8 @@ Conversion binaryDataText(const Alignment& input, const BinaryOptions& options) 
     std::vector<std::string> names = dataFileNames(ordered, result.notes);
     if (outgroup >= 0 && ancestorRow(options.program)) names.front() += '*';
 
-    const std::string labels = partitionLabels(columns.sourceNumbers, options.groups);
+    const std::string labels =
+        partitionLabels(columns.sourceNumbers, options.groups, input.sourceNumbers.front());
     if (!labels.empty() && (options.program != "golven" || labels.find_first_not_of("12") !=
                                                               std::string::npos))
         throw ImportError("of the binary programs only golven reads a parts statement, with two "

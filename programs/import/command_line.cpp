@@ -323,8 +323,9 @@ Options for symbols and binary:
   --part LIST        one partition of a parts statement (destrimo; golven takes two that
                      cover every character); given once per partition, at most five; the name
                      of a NEXUS CharPartition or MrBayes partition gives all its groups
-  --codon-parts      parts statement of codon positions 1, 2, 3 over the written characters
-                     (the first written character is position 1)
+  --codon-parts      parts statement of codon positions 1, 2, 3 by character number: the
+                     first selected character is position 1, and characters left out (by
+                     --informative, say) do not shift the positions of the others
 Character numbers are those of the input matrix; a LIST of --complex or --part must name
 characters that --characters selected.
 

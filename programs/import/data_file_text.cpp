@@ -82,11 +82,12 @@ std::vector<int> complexCodes(const std::vector<int>& sourceNumbers,
     return codes;
 }
 
-std::string partitionLabels(const std::vector<int>& sourceNumbers, const CharacterGroups& groups) {
+std::string partitionLabels(const std::vector<int>& sourceNumbers, const CharacterGroups& groups,
+                            int codonStart) {
     if (groups.codonParts) {
         std::string labels;
-        for (std::size_t j = 0; j < sourceNumbers.size(); ++j)
-            labels += static_cast<char>('1' + j % 3);
+        for (int source : sourceNumbers)
+            labels += static_cast<char>('1' + ((source - codonStart) % 3 + 3) % 3);
         return labels;
     }
     if (groups.parts.empty()) return {};

@@ -34,8 +34,11 @@ std::vector<int> complexCodes(const std::vector<int>& sourceNumbers,
                               const std::vector<std::vector<int>>& complexes);
 
 // One partition label per written character: '1' to '5', or '0' for a character in no
-// partition. Empty when no partition was asked for.
-std::string partitionLabels(const std::vector<int>& sourceNumbers, const CharacterGroups& groups);
+// partition. Empty when no partition was asked for. Codon positions go by source number, the
+// character numbered `codonStart` (the first of those selected) being position 1, so that a
+// character left out on the way does not shift the positions of those after it.
+std::string partitionLabels(const std::vector<int>& sourceNumbers, const CharacterGroups& groups,
+                            int codonStart);
 
 // "codes" and the codes, "parts" and the labels, each statement only when given.
 std::string trailingStatements(const std::vector<int>& codes, const std::string& labels);

@@ -180,7 +180,8 @@ Conversion symbolDataText(const Alignment& input, const SymbolOptions& options) 
                   std::to_string(sourceNumbers.size()) + " " +
                   symbolsStatement(coded.symbols) + headerText(options.title) + "\n";
     result.text += taxonRows(names, coded.rows);
-    const std::string labels = partitionLabels(sourceNumbers, options.groups);
+    const std::string labels =
+        partitionLabels(sourceNumbers, options.groups, input.sourceNumbers.front());
     if (labels.empty() && options.program == "destrimo")
         result.notes.push_back("destrimo stops at a data file without a parts statement: give "
                                "--part or --codon-parts");

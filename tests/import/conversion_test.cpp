@@ -117,6 +117,21 @@ TEST(SymbolConversion, CodonPartsAndGapsAsMissing) {
     EXPECT_EQ(text, "2 7 4 A C G T \na ACGTAC?\nb ACGTTTT\nparts\n1231231\n");
 }
 
+// Codon positions belong to the characters: leaving one out must not shift those after it.
+TEST(SymbolConversion, CodonPartsKeepTheirPositionsWhenCharactersAreLeftOut) {
+    // Character 2 is not parsimony-informative; the selection starts at character 1.
+    const Alignment a = alignment(DataKind::dna, {"a", "b", "c", "d"},
+                                  {"AAAAAA", "ACAAAA", "GAGGGG", "GAGGGG"});
+    SymbolOptions options;
+    options.informativeOnly = true;
+    options.groups.codonParts = true;
+    const std::string text = symbolDataText(a, options).text;
+    EXPECT_EQ(text.substr(text.find("parts")), "parts\n13123\n");
+    // A selection that starts at character 3 makes character 3 position 1.
+    const std::string fromTwo = symbolDataText(selectCharacters(a, {3, 4, 5, 6}), options).text;
+    EXPECT_EQ(fromTwo.substr(fromTwo.find("parts")), "parts\n1231\n");
+}
+
 TEST(SymbolConversion, ManyStateSymbolsAreRenumberedPerCharacter) {
     // Six symbols over the matrix, at most five in any character.
     const Alignment a = alignment(DataKind::standard, {"a", "b", "c", "d"}, {"03", "14", "25", "??"},
