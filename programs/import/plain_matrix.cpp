@@ -16,15 +16,16 @@ struct LayoutFault : ImportError {
     using ImportError::ImportError;
 };
 
+// Lines end with LF, CR LF, or CR alone (as older Macintosh editors write them).
 std::vector<std::string_view> splitLines(const std::string& text) {
     std::vector<std::string_view> lines;
     std::string_view rest = text;
     while (!rest.empty()) {
-        const auto end = rest.find('\n');
-        std::string_view line = rest.substr(0, end);
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-        lines.push_back(line);
-        rest = end == std::string_view::npos ? std::string_view{} : rest.substr(end + 1);
+        const auto end = rest.find_first_of("\r\n");
+        lines.push_back(rest.substr(0, end));
+        if (end == std::string_view::npos) break;
+        const bool crLf = rest[end] == '\r' && end + 1 < rest.size() && rest[end + 1] == '\n';
+        rest.remove_prefix(end + (crLf ? 2 : 1));
     }
     return lines;
 }
@@ -260,6 +261,24 @@ RawMatrix fastaRows(const std::string& text, const std::string& name, bool fullN
 
 // ---- Clustal and Stockholm -----------------------------------------------------------------
 
+bool wholeNumber(std::string_view word) {
+    return !word.empty() && std::all_of(word.begin(), word.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// A Stockholm file may hold several alignments, each closed by "//"; a conversion makes one
+// matrix, so reading only the first would lose the others without a word.
+void refuseSecondAlignment(const std::vector<std::string_view>& lines, std::size_t end,
+                           const std::string& name) {
+    for (std::size_t k = end + 1; k < lines.size(); ++k)
+        if (!blankLine(lines[k]))
+            throw ImportError(name + ": the file holds more than one alignment (the first ends "
+                                     "with the '//' of " + lineNumber(end) + ", " + lineNumber(k) +
+                              " goes on); put each in a file of its own and convert them one "
+                              "by one");
+}
+
 // Blocks of "name piece" lines; `keep(line)` tells the lines that carry sequence.
 template <typename Keep>
 RawMatrix namedBlockRows(const std::string& text, const std::string& name, Keep keep,
@@ -270,11 +289,14 @@ RawMatrix namedBlockRows(const std::string& text, const std::string& name, Keep 
     while (i < lines.size() && blankLine(lines[i])) ++i;
     for (++i; i < lines.size(); ++i) {  // past the header line
         const std::string_view line = lines[i];
-        if (stockholm && trimmed(line) == "//") break;
+        if (stockholm && trimmed(line) == "//") {
+            refuseSecondAlignment(lines, i, name);
+            break;
+        }
         if (blankLine(line) || !keep(line)) continue;
         auto tokens = words(line);
-        // Clustal may end a line with the number of residues so far.
-        if (!stockholm && tokens.size() == 3 && positiveNumber(tokens[2])) tokens.pop_back();
+        // Clustal may end a line with the number of residues so far (0 before the first).
+        if (!stockholm && tokens.size() == 3 && wholeNumber(tokens[2])) tokens.pop_back();
         if (tokens.size() != 2)
             throw ImportError(name + ": " + lineNumber(i) + " is not a name and a piece of "
                                      "its sequence");
@@ -510,7 +532,12 @@ Alignment readFastaMatrix(const std::string& text, const std::string& name,
 
 Alignment readClustalMatrix(const std::string& text, const std::string& name,
                             const PlainReading& reading) {
-    const auto keep = [](std::string_view line) { return !isBlank(line.front()); };
+    // A conservation line holds only blanks and the marks * : . under the columns; a line
+    // that begins with a blank and holds more is a sequence line indented by hand.
+    const auto keep = [](std::string_view line) {
+        return !isBlank(line.front()) ||
+               line.find_first_not_of(" \t\v\f*:.") != std::string_view::npos;
+    };
     return alignmentOf(name, namedBlockRows(text, name, keep, false), reading.kind);
 }
 

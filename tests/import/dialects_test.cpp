@@ -176,6 +176,38 @@ TEST(NamedBlocks, ClustalAndStockholmAlignmentsAreRead) {
     const Alignment s = readAlignment(stockholm, "in.sto", MatrixReading{});
     EXPECT_EQ(s.kind, DataKind::rna);
     EXPECT_EQ(s.rows, (std::vector<std::string>{"ACGUAC-UGG", "ACGUACGUGA"}));
+
+    // A sequence line indented by hand is read, not passed over as a conservation line; a
+    // residue count of 0 (a piece of gaps only) is a count.
+    const Alignment indented = readAlignment(
+        "CLUSTAL W\n\n  Homo ACGT 4\nPan  ---- 0\n     *:. \n\nHomo AC 6\nPan  AC 2\n", "in.aln",
+        MatrixReading{});
+    EXPECT_EQ(indented.taxa, (std::vector<std::string>{"Homo", "Pan"}));
+    EXPECT_EQ(indented.rows, (std::vector<std::string>{"ACGTAC", "----AC"}));
+    // A second alignment after the first one's "//" is refused rather than lost.
+    expectParts(refusal("# STOCKHOLM 1.0\nHomo ACGU\nPan  ACGA\n//\n# STOCKHOLM 1.0\nHomo GG\n"
+                        "Pan  GA\n//\n"),
+                {"more than one alignment", "'//' of line 4, line 5 goes on"});
+}
+
+// Files from Windows (CR LF) and from older Macintosh editors (CR alone) read as with LF.
+TEST(LineEnds, CrLfAndCrAloneReadAsLineEndsInEveryPlainFormat) {
+    const char* matrices[] = {
+        ">a\nAC\nGT\n>b\nACGA\n",
+        "2 4\na ACGT\nb ACGA\n",
+        "2 4\na AC\nb AC\n\nGT\nGA\n",
+        "CLUSTAL W\n\na ACGT\nb ACGA\n    ** *\n",
+        "# STOCKHOLM 1.0\na ACGT\nb ACGA\n//\n",
+    };
+    for (const char* text : matrices)
+        for (const char* lineEnd : {"\r\n", "\r"}) {
+            std::string converted;
+            for (const char* c = text; *c; ++c) converted += *c == '\n' ? lineEnd : std::string(1, *c);
+            SCOPED_TRACE(converted);
+            const Alignment a = readAlignment(converted, "in", MatrixReading{});
+            EXPECT_EQ(a.taxa, (std::vector<std::string>{"a", "b"}));
+            EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGT", "ACGA"}));
+        }
 }
 
 TEST(ByteOrderMark, IsPassedOverInEveryFormat) {
