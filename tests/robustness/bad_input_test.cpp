@@ -289,12 +289,13 @@ std::vector<Case> allCases() {
           {Spoilt::hugeCount, {100, "Runtime error 100 at splt.tmp line 6, where a split line is cut short."}},
           {Spoilt::negativeCount, {106, spltCount}},
           {Spoilt::nonNumeric, {106, spltCount}}});
-    // A FASTA file holds no counts.
+    // A FASTA file holds no counts; kelm-import takes CR alone for a line end, as older
+    // Macintosh editors write it, and converts that file as it stands.
     each("KelmImport",
          {{Spoilt::truncated, {1, "the sequences are not all of one length"}},
           {Spoilt::empty, {1, "kelm-import: in.fasta: the file is empty; nothing written"}},
           {Spoilt::binary, {1, "nothing written"}},
-          {Spoilt::crOnly, {1, "kelm-import: in.fasta: the sequences are empty; nothing written"}}});
+          {Spoilt::crOnly, {0, "Written out.dat"}}});
     return cases;
 }
 
