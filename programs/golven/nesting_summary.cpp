@@ -32,7 +32,7 @@ SlotSummary SlotTally::summary() const {
         double variance = 0.0;
         for (const auto& [v, f] : s.table) {
             const double d = static_cast<double>(v) - s.mean;
-            variance += static_cast<double>(f) * d * d;
+            variance += static_cast<double>(f) * (d * d);  // f times the squared deviation
         }
         s.sd = std::sqrt(variance / n);
     }
