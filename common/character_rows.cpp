@@ -34,6 +34,20 @@ CharacterRowText readCharacterRow(const ReportLines& lines, const std::string& l
     return row;
 }
 
+ResultTable readCharacterTable(ReportLines& lines, std::vector<std::string> columns,
+                               std::string_view closingRule, std::string_view uninformativeText,
+                               std::string_view equivalentText, std::size_t numberCount) {
+    ResultTable table;
+    table.columns = std::move(columns);
+    for (std::string line = lines.take(); line != closingRule; line = lines.take()) {
+        const CharacterRowText row = readCharacterRow(lines, line, uninformativeText, equivalentText, numberCount);
+        std::vector<std::string> cells = {row.character, row.kind, row.equivalentTo};
+        cells.insert(cells.end(), row.numbers.begin(), row.numbers.end());
+        table.addRow(std::move(cells));
+    }
+    return table;
+}
+
 FigurePanel probabilityPanel(const ResultTable& table, std::size_t probabilityColumn,
                              double reportThreshold) {
     FigurePanel panel;

@@ -55,6 +55,12 @@ std::vector<std::string> nonEmpty(std::vector<std::string> lines) {
 
 }  // namespace
 
+std::vector<std::string> ReportHead::settingLines() const {
+    std::vector<std::string> lines = analysis;
+    lines.insert(lines.end(), settings.begin(), settings.end());
+    return lines;
+}
+
 ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view>& titleLines) {
     ReportHead head;
     head.dateLine = lines.take();

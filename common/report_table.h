@@ -97,6 +97,9 @@ private:
 struct ReportHead {
     std::string dateLine;
     std::vector<std::string> analysis, settings;
+
+    // The analysis lines and then the settings lines: what a table carries above its header row.
+    std::vector<std::string> settingLines() const;
 };
 ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view>& titleLines);
 

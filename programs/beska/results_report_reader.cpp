@@ -32,8 +32,7 @@ ReadReport readResultsReport(std::string_view text) {
 
     ReadReport report;
     report.program = "beska";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    report.settings = head.settingLines();
     report.figure.title = "BESKA: a posteriori split support and conflict";
     FigurePanel support = splitStatisticPanel(table, 3, 3, 4, "support");
     FigurePanel conflict = splitStatisticPanel(table, 5, 5, 6, "conflict");

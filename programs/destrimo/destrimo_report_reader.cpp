@@ -75,8 +75,7 @@ ReadReport readDestrimoReport(std::string_view text) {
 
     ReadReport report;
     report.program = "destrimo";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    report.settings = head.settingLines();
     report.settings.push_back(totalLabel + total);
     report.figure.title = "DESTRIMO: within and between partition conflict";
     report.figure.panels.push_back(std::move(panel));

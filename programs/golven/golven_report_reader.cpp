@@ -153,8 +153,7 @@ ReadReport readGolvenReport(std::string_view text) {
         report.figure.panels.push_back(histogram(section));
     }
 
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    report.settings = head.settingLines();
     report.tables.push_back(std::move(summary));
     report.tables.push_back(std::move(frequencies));
     return report;

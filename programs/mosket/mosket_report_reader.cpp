@@ -35,17 +35,11 @@ ReadReport readMosketReport(std::string_view text) {
 
     ReadReport report;
     report.program = "mosket";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
-    ResultTable table;
-    table.columns = {"character", "kind", "equivalent_to", "observed", "expected", "probability",
-                     "minimum_probability", "minimum"};
-    for (std::string line = lines.take(); line != closingRule; line = lines.take()) {
-        const CharacterRowText row = readCharacterRow(lines, line, uninformativeText, equivalentText, 5);
-        std::vector<std::string> cells = {row.character, row.kind, row.equivalentTo};
-        cells.insert(cells.end(), row.numbers.begin(), row.numbers.end());
-        table.addRow(std::move(cells));
-    }
+    report.settings = head.settingLines();
+    ResultTable table = readCharacterTable(lines,
+                                           {"character", "kind", "equivalent_to", "observed", "expected",
+                                            "probability", "minimum_probability", "minimum"},
+                                           closingRule, uninformativeText, equivalentText, 5);
     report.figure.title = "MOSKET: Le Quesne probabilities";
     report.figure.panels.push_back(probabilityPanel(table, 5, std::strtod(threshold.c_str(), nullptr)));
     report.tables.push_back(std::move(table));

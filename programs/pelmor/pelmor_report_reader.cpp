@@ -89,8 +89,7 @@ ReadReport readPelmorReport(std::string_view text) {
 
     ReadReport report;
     report.program = "pelmor";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    report.settings = head.settingLines();
     report.settings.push_back(countLine);
     report.figure.title = "PELMOR: incompatibilities caused by each taxon";
     report.figure.panels.push_back(causedPanel(table, randomised));

@@ -167,8 +167,7 @@ ReadReport readRankingReport(std::string_view text) {
 
     ReadReport report;
     report.program = "strumvel";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
+    report.settings = head.settingLines();
     report.settings.push_back("Matrix CCSR = " + matrixCcsr + ", Matrix Normal Deviate = " + matrixDeviate);
     report.settings.push_back("Averages for informative characters:" + averages);
     report.settings.push_back("Core set: " + joined(core));

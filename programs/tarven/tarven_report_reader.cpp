@@ -29,18 +29,16 @@ ReadReport readTarvenReport(std::string_view text) {
 
     ReadReport report;
     report.program = "tarven";
-    report.settings = head.analysis;
-    report.settings.insert(report.settings.end(), head.settings.begin(), head.settings.end());
-    ResultTable table;
-    table.columns = {"character", "kind", "equivalent_to", "observed", "expected", "probability",
-                     "minimum_probability", "minimum", "arrangements", "mode"};
+    report.settings = head.settingLines();
+    ResultTable table = readCharacterTable(lines,
+                                           {"character", "kind", "equivalent_to", "observed", "expected",
+                                            "probability", "minimum_probability", "minimum", "arrangements"},
+                                           closingRule, uninformativeText, equivalentText, 6);
+    // Exact when the arrangements are at most the trials, approximate (T + 1) otherwise.
+    table.columns.push_back("mode");
     const std::string approximate = std::to_string(std::stoll(trials) + 1);
-    for (std::string line = lines.take(); line != closingRule; line = lines.take()) {
-        const CharacterRowText row = readCharacterRow(lines, line, uninformativeText, equivalentText, 6);
-        std::vector<std::string> cells = {row.character, row.kind, row.equivalentTo};
-        cells.insert(cells.end(), row.numbers.begin(), row.numbers.end());
-        if (row.kind == "tested") cells.push_back(row.numbers[5] == approximate ? "approximate" : "exact");
-        table.addRow(std::move(cells));
+    for (auto& row : table.rows) {
+        row.push_back(row[1] != "tested" ? "" : row[8] == approximate ? "approximate" : "exact");
     }
     report.figure.title = "TARVEN: Le Quesne probabilities";
     report.figure.panels.push_back(probabilityPanel(table, 5, 0));

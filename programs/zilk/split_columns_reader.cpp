@@ -25,6 +25,25 @@ SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& l
     return columns;
 }
 
+ResultTable readSplitTable(ReportLines& lines, std::vector<std::string> columns, const std::string& rule,
+                           const std::string& heading, int taxonCount, std::size_t numberCount) {
+    lines.expect(rule, "the rule above the column heads");
+    lines.expect(heading, "the column heads of the results");
+    lines.expect(rule, "the rule under the column heads");
+    ResultTable table;
+    table.columns = std::move(columns);
+    for (std::string line = lines.take(); line != rule; line = lines.take()) {
+        const SplitColumnsText split = readSplitColumns(lines, line, taxonCount);
+        if (split.rest.size() != numberCount) {
+            lines.fail("expected " + std::to_string(numberCount) + " numbers after a split's index");
+        }
+        std::vector<std::string> cells = {split.split, split.index};
+        cells.insert(cells.end(), split.rest.begin(), split.rest.end());
+        table.addRow(std::move(cells));
+    }
+    return table;
+}
+
 FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedColumn,
                                 std::size_t meanColumn, std::size_t ptpColumn,
                                 const std::string& statistic) {

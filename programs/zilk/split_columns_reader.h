@@ -19,6 +19,11 @@ struct SplitColumnsText {
 // `line` is a split's row of a table over `taxonCount` taxa.
 SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& line, int taxonCount);
 
+// A split results table: the rule, `heading` and the rule, then the splits' rows up to and
+// including the closing rule, each its entries, index and `numberCount` numbers.
+ResultTable readSplitTable(ReportLines& lines, std::vector<std::string> columns, const std::string& rule,
+                           const std::string& heading, int taxonCount, std::size_t numberCount);
+
 // A split statistic: observed against its random mean per split (in the order of the table),
 // the splits with a PTP of at most 0.05 marked.
 FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedColumn,
