@@ -348,7 +348,8 @@ Options for splits:
   --format F         nexus or newick (default: NEXUS when the file starts with #NEXUS)
   --tree NAME        the tree to convert, by name or number (default: the first)
 The tree's taxa must all be rows of DATAFILE; rows that the tree lacks are written as '?'.
-Numbers after a closing parenthesis (support values) are labels of internal nodes.
+Numbers after a closing parenthesis (support values) are labels of internal nodes; in a
+Newick file a leaf named by digits alone is a name, never a taxon number.
 
 Exit status: 0 written, 1 refused (the reason on standard error), 2 wrong command line.
 

@@ -152,6 +152,59 @@ bool isNumericLabel(std::string_view token) {
     return digit;
 }
 
+bool allDigits(std::string_view token) {
+    return !token.empty() && std::all_of(token.begin(), token.end(), [](char c) {
+        return std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
+// A Newick file has no taxa block, so a leaf named by digits alone ("2") is a name; the library
+// would take it for the number of a taxon it has met before. Each such leaf, quoted or not, is
+// given to the library as the quoted label `marker` + digits; treeFrom takes the marker off.
+std::string withNumericLeavesMarked(const std::string& text, const std::string& marker) {
+    std::string out;
+    out.reserve(text.size());
+    int commentDepth = 0;
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const char c = text[i++];
+        out.push_back(c);
+        if (c == '[') ++commentDepth;
+        if (c == ']') commentDepth = std::max(0, commentDepth - 1);
+        if (c == '\'' && commentDepth == 0) {  // a quoted label elsewhere: copied as it stands
+            while (i < text.size()) {
+                out.push_back(text[i]);
+                if (text[i++] == '\'' && (i == text.size() || text[i] != '\'')) break;
+                if (text[i - 1] == '\'') out.push_back(text[i++]);
+            }
+            continue;
+        }
+        if (commentDepth > 0 || (c != '(' && c != ',')) continue;
+        while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i])))
+            out.push_back(text[i++]);
+        const bool quoted = i < text.size() && text[i] == '\'';
+        std::size_t end = i + (quoted ? 1 : 0);
+        while (end < text.size() &&
+               (quoted ? text[end] != '\''
+                       : std::string_view("(),:;[").find(text[end]) == std::string_view::npos &&
+                             !std::isspace(static_cast<unsigned char>(text[end]))))
+            ++end;
+        const std::size_t begin = i + (quoted ? 1 : 0);
+        const std::string_view label = std::string_view(text).substr(begin, end - begin);
+        if (!allDigits(label) || (quoted && end == text.size())) continue;
+        out += "'" + marker + std::string(label) + "'";
+        i = end + (quoted ? 1 : 0);
+    }
+    return out;
+}
+
+// A marker that the text does not hold.
+std::string leafMarker(const std::string& text) {
+    std::string marker = "#leaf#";
+    while (text.find(marker) != std::string::npos) marker += '#';
+    return marker;
+}
+
 // Removes the numeric label after each ')' of a Newick description: internal nodes carry
 // bootstrap or posterior values there, which the library would take for taxon numbers. Quoted
 // labels and comments are kept as they are.
@@ -412,7 +465,9 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
 }
 
 // The leaves of a tree and the leaves below each internal node other than the root.
-Tree treeFrom(const NxsSimpleTree& simple, const NxsTaxaBlock& taxa, const std::string& name) {
+// `leafMarker`: the marker of withNumericLeavesMarked, taken off the labels that carry it.
+Tree treeFrom(const NxsSimpleTree& simple, const NxsTaxaBlock& taxa, const std::string& name,
+              const std::string& leafMarker) {
     Tree tree;
     tree.name = name;
     std::map<const NxsSimpleNode*, int> leafIndex;
@@ -420,7 +475,10 @@ Tree treeFrom(const NxsSimpleTree& simple, const NxsTaxaBlock& taxa, const std::
     for (const NxsSimpleNode* node : preorder)
         if (node->IsTip()) {
             leafIndex[node] = static_cast<int>(tree.leaves.size());
-            tree.leaves.push_back(taxa.GetTaxonLabel(node->GetTaxonIndex()));
+            std::string label = taxa.GetTaxonLabel(node->GetTaxonIndex());
+            if (!leafMarker.empty() && label.rfind(leafMarker, 0) == 0)
+                label.erase(0, leafMarker.size());
+            tree.leaves.push_back(label);
         }
     std::function<void(const NxsSimpleNode*, std::vector<int>&)> collect =
         [&](const NxsSimpleNode* node, std::vector<int>& below) {
@@ -642,11 +700,13 @@ Tree readTree(const std::string& fileText, const std::string& name, InputFormat 
     if (format != InputFormat::nexus && format != InputFormat::newick)
         throw ImportError("a tree is read from a NEXUS or Newick file");
     std::string input = text;
+    std::string marker;
     if (format == InputFormat::newick) {
         // A hand-written tree often lacks the closing ';', which the library needs to see one.
         const auto last = input.find_last_not_of(" \t\r\n");
         if (last != std::string::npos && input[last] != ';') input.insert(last + 1, ";");
-        input = withoutNumericNodeLabels(input);
+        marker = leafMarker(input);
+        input = withoutNumericNodeLabels(withNumericLeavesMarked(input, marker));
     } else {
         // Blocks a tree does not need (distances, networks, program settings) cannot stop it.
         for (const NexusBlock& block : nexusBlocks(input))
@@ -674,7 +734,7 @@ Tree readTree(const std::string& fileText, const std::string& name, InputFormat 
                     // it now gives the library's own message for what is wrong with it.
                     if (!description.IsProcessed()) trees->ProcessTree(description);
                     NxsSimpleTree simple(description, 1, 1.0);
-                    return treeFrom(simple, *taxa, named ? treeName : baseName(name));
+                    return treeFrom(simple, *taxa, named ? treeName : baseName(name), marker);
                 } catch (const NxsException& e) {
                     throw ImportError(describe(e, name));
                 }

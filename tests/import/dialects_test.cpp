@@ -272,6 +272,13 @@ TEST(SupportValues, NumericInternalLabelsAreReadAsLabels) {
         ASSERT_EQ(tree.clades.size(), 2u);
         EXPECT_EQ(tree.clades[0], (std::vector<int>{0, 1}));
     }
+    // Newick leaves named by digits are names, in any order, quoted or not, beside support
+    // values; the library would take "1" for the taxon it met first.
+    const Tree numbered =
+        readTree("(('3',2:0.1)95,(1,(5,'4')100)0.8,6);\n", "t.tre", InputFormat::automatic, "");
+    EXPECT_EQ(numbered.leaves, (std::vector<std::string>{"3", "2", "1", "5", "4", "6"}));
+    EXPECT_EQ(numbered.clades,
+              (std::vector<std::vector<int>>{{0, 1}, {3, 4}, {2, 3, 4}}));
     // In a matrix a number after ')' is data: "(01)2" keeps its third state.
     const Alignment a = readAlignment("#NEXUS\nbegin data; dimensions ntax=2 nchar=3; format "
                                       "datatype=standard symbols=\"012\";\nmatrix a 0(01)2 b 112;"
