@@ -663,14 +663,30 @@ DataKind dataKindNamed(const std::string& name) {
     throw ImportError("unknown data type '" + name + "' (dna, rna, standard or protein)");
 }
 
-Alignment readAlignment(const std::string& fileText, const std::string& name,
-                        const MatrixReading& reading) {
-    const std::string text = withoutByteOrderMark(fileText);
-    MatrixReading chosen = reading;
-    const bool guessed = reading.format == InputFormat::automatic;
-    if (guessed) chosen.format = matrixFormatOf(text, name);
-    if (chosen.format == InputFormat::newick)
-        throw ImportError(name + ": a tree file holds no matrix");
+namespace {
+
+// Options that the file's format has no use for are said, not passed over in silence.
+void noteUnusedOptions(Alignment& a, const MatrixReading& reading, InputFormat format) {
+    const char* formatName = format == InputFormat::nexus     ? "NEXUS"
+                             : format == InputFormat::fasta   ? "FASTA"
+                             : format == InputFormat::clustal ? "Clustal"
+                             : format == InputFormat::stockholm ? "Stockholm"
+                                                                : "PHYLIP";
+    const auto unused = [&](const std::string& option, const std::string& why) {
+        a.notes.push_back(option + " is not used: " + why);
+    };
+    if (format == InputFormat::nexus && reading.kind)
+        unused("--type", "a NEXUS file declares its data type in its format command");
+    if (format != InputFormat::fasta && reading.fullNames)
+        unused("--full-names", std::string("it is for FASTA names, and this is a ") +
+                                   formatName + " file");
+    if (format != InputFormat::nexus && !reading.block.empty())
+        unused("--block", std::string("it chooses a CHARACTERS block of a NEXUS file, and this "
+                                      "is a ") + formatName + " file");
+}
+
+Alignment readMatrixAs(const std::string& text, const std::string& name,
+                       const MatrixReading& reading, MatrixReading chosen, bool guessed) {
     if (chosen.format == InputFormat::nexus) return readNexusMatrix(text, name, reading);
     if (guessed && chosen.format == InputFormat::phylip) chosen.format = InputFormat::automatic;
     try {
@@ -682,6 +698,21 @@ Alignment readAlignment(const std::string& fileText, const std::string& name,
         throw ImportError(message + "; read as PHYLIP, since the file starts neither with #NEXUS "
                                     "nor with '>'");
     }
+}
+
+}  // namespace
+
+Alignment readAlignment(const std::string& fileText, const std::string& name,
+                        const MatrixReading& reading) {
+    const std::string text = withoutByteOrderMark(fileText);
+    MatrixReading chosen = reading;
+    const bool guessed = reading.format == InputFormat::automatic;
+    if (guessed) chosen.format = matrixFormatOf(text, name);
+    if (chosen.format == InputFormat::newick)
+        throw ImportError(name + ": a tree file holds no matrix");
+    Alignment a = readMatrixAs(text, name, reading, chosen, guessed);
+    noteUnusedOptions(a, reading, chosen.format);
+    return a;
 }
 
 Alignment readAlignment(const std::string& text, const std::string& name, InputFormat format,

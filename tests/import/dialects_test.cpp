@@ -190,6 +190,35 @@ TEST(NamedBlocks, ClustalAndStockholmAlignmentsAreRead) {
                 {"more than one alignment", "'//' of line 4, line 5 goes on"});
 }
 
+// An option the file's format has no use for is said, not passed over in silence.
+TEST(UnusedOptions, AreSaidForTheFormatRead) {
+    struct Case {
+        const char* text;
+        MatrixReading reading;
+        const char* said;
+    };
+    MatrixReading protein, fullNames, block;
+    protein.kind = DataKind::protein;
+    fullNames.fullNames = true;
+    block.block = "2";
+    const char* nexus = "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format datatype=dna;\n"
+                        "matrix a ACGT b ACGA ;\nend;\n";
+    const Case cases[] = {
+        {nexus, protein, "--type is not used: a NEXUS file declares its data type"},
+        {nexus, fullNames, "--full-names is not used: it is for FASTA names, and this is a NEXUS"},
+        {">a\nACGT\n>b\nACGA\n", block, "--block is not used: it chooses a CHARACTERS block of a "
+                                        "NEXUS file, and this is a FASTA file"},
+        {"2 4\na ACGT\nb ACGA\n", fullNames, "and this is a PHYLIP file"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Alignment a = readAlignment(c.text, "in", c.reading);
+        ASSERT_EQ(a.notes.size(), 1u);
+        EXPECT_NE(a.notes[0].find(c.said), std::string::npos) << a.notes[0];
+    }
+    EXPECT_TRUE(readAlignment(">a\nACGT\n>b\nACGA\n", "in", fullNames).notes.empty());
+}
+
 // Files from Windows (CR LF) and from older Macintosh editors (CR alone) read as with LF.
 TEST(LineEnds, CrLfAndCrAloneReadAsLineEndsInEveryPlainFormat) {
     const char* matrices[] = {
