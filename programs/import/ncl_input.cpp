@@ -514,6 +514,18 @@ std::string firstLine(const std::string& text) {
     return text.substr(start, text.find_first_of("\r\n", start) - start);
 }
 
+// The first line that is not a ';' comment line.
+std::string firstLineAfterComments(const std::string& text) {
+    std::size_t at = 0;
+    while (true) {
+        const auto start = text.find_first_not_of(" \t\r\n", at);
+        if (start == std::string::npos) return {};
+        at = text.find_first_of("\r\n", start);
+        if (text[start] != ';') return text.substr(start, at - start);
+        if (at == std::string::npos) return {};
+    }
+}
+
 // The format of a matrix file by its first line; files that hold no matrix the conversion
 // reads are refused here, named for what they are.
 InputFormat matrixFormatOf(const std::string& text, const std::string& name) {
@@ -521,6 +533,9 @@ InputFormat matrixFormatOf(const std::string& text, const std::string& name) {
     if (head.empty()) throw ImportError(name + ": the file is empty");
     if (startsNexus(text)) return InputFormat::nexus;
     if (head.front() == '>') return InputFormat::fasta;
+    // Some older FASTA files open with ';' comment lines.
+    if (head.front() == ';' && firstLineAfterComments(text).rfind('>', 0) == 0)
+        return InputFormat::fasta;
     if (head.rfind("CLUSTAL", 0) == 0 || head.rfind("MUSCLE", 0) == 0 ||
         head.rfind("PROBCONS", 0) == 0)
         return InputFormat::clustal;

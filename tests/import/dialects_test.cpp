@@ -280,6 +280,11 @@ TEST(FastaNames, AreTheIdentifierUnlessTheWholeLineIsAskedFor) {
                                                  "AB0124.1\tPan troglodytes"}));
     EXPECT_NE(symbolDataText(a, {}).text.find("\nAB0123.1_Homo_sapiens_mitochondrion ACGT\n"),
               std::string::npos);
+    // Older FASTA files may open with ';' comment lines: still FASTA, not PHYLIP.
+    EXPECT_EQ(readAlignment(";made by hand\n;second comment\n>a\nACGT\n>b\nACGA\n", "in",
+                            MatrixReading{})
+                  .rows,
+              (std::vector<std::string>{"ACGT", "ACGA"}));
 }
 
 }  // namespace
