@@ -67,6 +67,8 @@ void readNestingStatements(TextReader& reader, NestingMatrix& matrix, StatementS
         case Statement::codes:
             matrix.codes = readCodes(reader, matrix.characterCount, NumberChecking::checked);
             matrix.codesGiven = true;
+            // Where only `codes` is looked for, the search ends at the first statement.
+            if (statements == StatementSet::codesOnly) return;
             break;
         case Statement::parts:
             readParts(reader, matrix);

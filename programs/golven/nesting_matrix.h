@@ -59,8 +59,9 @@ NestingMatrix readNestingRows(TextReader& reader, int taxonCount, int characterC
 // Which statements are looked for after the rows.
 enum class StatementSet { codesOnly, codesAndParts };
 
-// Reads the statements that follow the rows, up to the end of the file. `onParts` is called
-// after each `parts` statement (the partition menu).
+// Reads the statements that follow the rows, up to the end of the file, or with codesOnly up to
+// the first `codes` statement. `onParts` is called after each `parts` statement (the partition
+// menu).
 void readNestingStatements(TextReader& reader, NestingMatrix& matrix, StatementSet statements,
                            const std::function<void()>& onParts = {});
 

@@ -84,8 +84,9 @@ TEST(NestingStatements, CodesAndParts) {
     }
 }
 
-TEST(NestingStatements, PartsIsNoStatementWhereOnlyCodesAreRead) {
-    const Read r = readBody("a 011\nb 110\nparts\n12\ncodes\n3 3 4\n", 2, 3, StatementSet::codesOnly);
+TEST(NestingStatements, WhereOnlyCodesAreReadPartsIsNoStatementAndTheFirstCodesHold) {
+    const Read r = readBody("a 011\nb 110\nparts\n12\ncodes\n3 3 4\ncodes\n5 5 5\n", 2, 3,
+                            StatementSet::codesOnly);
     EXPECT_EQ(r.menus, 0);
     EXPECT_EQ(r.matrix.codes, (std::vector<std::int64_t>{3, 3, 4}));
 }
