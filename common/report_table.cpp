@@ -1,6 +1,9 @@
 #include "common/report_table.h"
 
+#include <cstdint>
 #include <cstdlib>
+
+#include "common/text_reader.h"
 
 namespace kelm {
 
@@ -79,7 +82,9 @@ int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analy
         const auto w = words(analysis.front());
         for (std::size_t i = 1; i < w.size(); ++i) {
             if (w[i] == "taxa" && isPrintedNumber(w[i - 1]) && w[i - 1].find('.') == std::string::npos) {
-                return std::stoi(w[i - 1]);
+                const std::int64_t taxa = printedWholeNumber(lines, w[i - 1]);
+                if (taxa < 0 || taxa > INT32_MAX) lines.fail("the analysis section names no taxon count");
+                return static_cast<int>(taxa);
             }
         }
     }
@@ -115,6 +120,12 @@ bool isPrintedNumber(std::string_view text) {
     const std::size_t decimalsStart = ++at;
     while (at < text.size() && text[at] >= '0' && text[at] <= '9') ++at;
     return at == text.size() && at > decimalsStart;
+}
+
+std::int64_t printedWholeNumber(const ReportLines& lines, const std::string& text) {
+    const auto value = parseWholeNumber(text);
+    if (!value) lines.fail("expected a whole number, found \"" + text + "\"");
+    return *value;
 }
 
 double printedNumber(const ReportLines& lines, const std::string& text) {

@@ -4,6 +4,7 @@
 // and fills this; kelm-report writes it out as tab-separated tables and a drawn figure.
 
 #include <cstddef>
+#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -116,5 +117,7 @@ std::vector<std::string> words(std::string_view line);
 bool isPrintedNumber(std::string_view text);
 // The number `text`, which must be one; fails on the line last taken otherwise.
 double printedNumber(const ReportLines& lines, const std::string& text);
+// A whole number as printed; text that is none, or one beyond 64 bits, fails the report.
+std::int64_t printedWholeNumber(const ReportLines& lines, const std::string& text);
 
 }  // namespace kelm

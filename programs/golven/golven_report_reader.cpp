@@ -126,7 +126,7 @@ ReadReport readGolvenReport(std::string_view text) {
     long long trials = 0;
     for (const auto& line : head.settings) {
         const auto w = words(line);
-        if (line.starts_with(trialsLabel) && w.size() > 3 && isPrintedNumber(w[3])) trials = std::stoll(w[3]);
+        if (line.starts_with(trialsLabel) && w.size() > 3 && isPrintedNumber(w[3])) trials = printedWholeNumber(lines, w[3]);
     }
     if (trials < 1) lines.fail("the settings name no trial count");
 

@@ -109,7 +109,9 @@ ReadReport readRankingReport(std::string_view text) {
     const std::string coreHead = after(lines, lines.take(), coreSetLabel);
     const auto coreWords = words(coreHead);
     if (coreWords.size() != 3 || !isPrintedNumber(coreWords[0])) lines.fail("expected the size of the core set");
-    const std::size_t coreSize = std::stoul(coreWords[0]);
+    const std::int64_t coreCount = printedWholeNumber(lines, coreWords[0]);
+    if (coreCount < 0) lines.fail("expected the size of the core set");
+    const auto coreSize = static_cast<std::size_t>(coreCount);
     std::vector<std::string> core;
     while (core.size() < coreSize) {
         const std::string line = lines.take();

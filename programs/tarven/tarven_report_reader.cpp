@@ -1,5 +1,7 @@
 #include "programs/tarven/tarven_report_reader.h"
 
+#include <cstdint>
+
 #include "common/character_rows.h"
 #include "common/report.h"
 #include "programs/tarven/tarven_report.h"
@@ -36,7 +38,9 @@ ReadReport readTarvenReport(std::string_view text) {
                                            closingRule, uninformativeText, equivalentText, 6);
     // Exact when the arrangements are at most the trials, approximate (T + 1) otherwise.
     table.columns.push_back("mode");
-    const std::string approximate = std::to_string(std::stoll(trials) + 1);
+    const std::int64_t trialCount = printedWholeNumber(lines, trials);
+    if (trialCount < 1 || trialCount > INT32_MAX) lines.fail("the settings name no trial count");
+    const std::string approximate = std::to_string(trialCount + 1);
     for (auto& row : table.rows) {
         row.push_back(row[1] != "tested" ? "" : row[8] == approximate ? "approximate" : "exact");
     }

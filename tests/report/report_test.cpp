@@ -173,6 +173,28 @@ TEST(DamagedReport, IsRefusedNamingTheLine) {
     }
 }
 
+// A count beyond 64 bits where a report prints a whole number is refused like any damage, not
+// the end of the program.
+TEST(DamagedReport, NumberBeyondSixtyFourBitsIsRefused) {
+    const char* huge = "99999999999999999999";
+    const struct {
+        const char* report;
+        const char* from;
+    } damages[] = {
+        {"demo_tarven.out", "1000 random character"},
+        {"demo_golven.out", "1000 random data"},
+        {"demo_strumvel.out", "36 Compatible"},
+        {"demo_zilk.out", "12 taxa 898"},
+    };
+    for (const auto& damage : damages) {
+        std::string damaged = readFile(testsFolder() / "report/data" / damage.report);
+        const auto at = damaged.find(damage.from);
+        ASSERT_NE(at, std::string::npos) << damage.report;
+        damaged.replace(at, std::string_view(damage.from).find(' '), huge);
+        EXPECT_THROW(readAnyReport(damaged), ReportFormatError) << damage.report;
+    }
+}
+
 bool parsesAsXml(const std::string& text) {
     xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "figure.svg", nullptr,
                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
