@@ -134,6 +134,18 @@ std::string where(const RawMatrix& m, std::size_t t, std::size_t c) {
                       "(a gap is '-', a missing entry '?'): replace the '.' and convert again");
 }
 
+// What to do about a symbol that is no nucleotide: the data type that reads it, if any.
+std::string typeHint(char symbol) {
+    const bool protein = accepted(symbol, DataKind::protein);
+    const bool standard = accepted(symbol, DataKind::standard);
+    if (protein && standard)
+        return "for amino acids give --type protein, for discrete characters --type standard";
+    if (standard) return "for discrete characters such as 0 and 1 give --type standard";
+    if (protein) return "for amino acids give --type protein";
+    return "no data type reads it (a gap is '-', a missing entry '?'): replace it and convert "
+           "again";
+}
+
 DataKind guessedKind(const std::string& name, const RawMatrix& m) {
     bool anyU = false;
     bool anyT = false;
@@ -146,13 +158,8 @@ DataKind guessedKind(const std::string& name, const RawMatrix& m) {
                 anyT = anyT || upper(s) == 'T';
                 continue;
             }
-            const bool digit = std::isdigit(static_cast<unsigned char>(s)) != 0;
             throw ImportError(name + ": " + where(m, t, c) + " is '" + std::string(1, s) +
-                              "', which is no nucleotide symbol; " +
-                              (digit ? std::string("for discrete characters such as 0 and 1 give "
-                                                   "--type standard")
-                                     : std::string("for amino acids give --type protein, for "
-                                                   "discrete characters --type standard")));
+                              "', which is no nucleotide symbol; " + typeHint(s));
         }
     return anyU && !anyT ? DataKind::rna : DataKind::dna;
 }

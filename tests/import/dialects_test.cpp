@@ -477,6 +477,10 @@ TEST(Messages, PointAtTheCauseCountingFromOne) {
         {">a\nACGTE\n>b\nACGTA\n", as(InputFormat::fasta, DataKind::dna),
          {"taxon a, character 5 is 'E', which is no DNA symbol"}, "--type"},
         {"2 5\na ACGTE\nb ACGTA\n", as(InputFormat::automatic), {"taxon a, character 5 is 'E'", "--type protein"}, nullptr},
+        // No data type reads a '~' (a gap in some programs): no type is hinted at.
+        {">a\nAC~T\n>b\nACGT\n", as(InputFormat::automatic),
+         {"taxon a, character 3 is '~'", "no data type reads it (a gap is '-'"}, "--type"},
+        {">a\nMK*V\n>b\nMKLV\n", as(InputFormat::automatic), {"--type protein"}, "--type standard"},
         // A fault of the layout says nothing of data types.
         {"2 5\na ACGT\nb ACGTA\n", as(InputFormat::automatic), {"taxon a", "4 characters"}, "--type"},
         {"#NEXUS\nbegin trees; tree t = ((a,b),c,d);\nend;\n", as(InputFormat::automatic), {"trees but no matrix"}, nullptr},
