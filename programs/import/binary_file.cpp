@@ -89,11 +89,19 @@ int findTaxon(const Alignment& a, const std::string& name) {
     throw ImportError("the matrix has no taxon named '" + name + "'");
 }
 
-// Turns every character whose outgroup state is 1, so that the outgroup holds 0 throughout.
-void orientToOutgroup(Columns& columns, int outgroup) {
-    for (auto& column : columns.states)
+// Turns every character whose outgroup state is 1, so that the outgroup holds 0 throughout;
+// the characters in which the outgroup's entry is missing cannot be turned, and are noted.
+void orientToOutgroup(Columns& columns, int outgroup, std::vector<std::string>& notes) {
+    std::vector<int> unoriented;
+    for (std::size_t c = 0; c < columns.states.size(); ++c) {
+        std::string& column = columns.states[c];
+        if (column[outgroup] == missingCell) unoriented.push_back(columns.sourceNumbers[c]);
         if (column[outgroup] == '1')
             for (char& s : column) s = s == '0' ? '1' : s == '1' ? '0' : s;
+    }
+    if (!unoriented.empty())
+        notes.push_back("characters in which the outgroup's entry is missing, written as they "
+                        "stand (not turned to the outgroup):" + numberList(unoriented));
 }
 
 // Split-informative: each state in two taxa at least.
@@ -156,7 +164,7 @@ Conversion binaryDataText(const Alignment& input, const BinaryOptions& options) 
         order.erase(order.begin() + outgroup);
         order.insert(order.begin(), outgroup);
     } else if (outgroup >= 0) {
-        orientToOutgroup(columns, outgroup);
+        orientToOutgroup(columns, outgroup, result.notes);
     }
 
     std::vector<std::string> ordered, rows;

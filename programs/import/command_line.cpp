@@ -339,7 +339,8 @@ refused (see --skip-unrepresentable).
 Options for binary:
   --outgroup NAME    polar data: for tarven and brellan the taxon becomes the hypothetical
                      ancestor (first row, name marked '*'); for golven and tusko every
-                     character is turned so that this taxon has state 0
+                     character is turned so that this taxon has state 0 (one in which its
+                     entry is missing stays as it is, and is named)
   --purine-pyrimidine  nucleotides as purines A G R (0) and pyrimidines C T U Y (1); other
                      ambiguity codes, N, gaps and ? as '?'
 Standard characters with more than two states are left out and named on standard error.

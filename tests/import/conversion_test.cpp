@@ -261,6 +261,15 @@ TEST(BinaryConversion, GolvenDataAreTurnedToTheOutgroup) {
               "3 4 \na   1111\nout 0000\nb   0?10\nparts\n1122\n");
     options.groups.parts = {{1, 2}, {3}};  // character 4 in no partition
     EXPECT_THROW(binaryDataText(a, options), ImportError);
+
+    // A character the outgroup has no entry for cannot be turned: it is said, not passed over.
+    const Alignment unknown = alignment(DataKind::standard, {"a", "out", "b"}, {"01", "1?", "11"});
+    options.groups.parts.clear();
+    const Conversion result = binaryDataText(unknown, options);
+    EXPECT_EQ(result.text, "3 2 \na   11\nout 0?\nb   01\n");
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0], "characters in which the outgroup's entry is missing, written as "
+                               "they stand (not turned to the outgroup): 2");
 }
 
 TEST(BinaryConversion, NucleotidesOnlyAsPurinesAndPyrimidines) {
