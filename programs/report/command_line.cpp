@@ -271,7 +271,12 @@ std::string tableText(const ResultTable& table, const std::vector<std::string>& 
     std::string text;
     for (const auto& line : comments) text += "# " + line + "\n";
     const auto row = [&text](const std::vector<std::string>& cells) {
-        for (std::size_t i = 0; i < cells.size(); ++i) text += (i == 0 ? "" : "\t") + cells[i];
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (i > 0) text += '\t';
+            // A split may leave a taxon out with a tab, which would end the cell: it is
+            // written as a blank, which leaves the taxon out as well.
+            for (const char c : cells[i]) text += c == '\t' ? ' ' : c;
+        }
         text += '\n';
     };
     row(table.columns);

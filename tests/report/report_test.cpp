@@ -244,6 +244,13 @@ TEST(CommandLine, WritesTablesAndFigureOfEachReportAndNothingForARefusedOne) {
     EXPECT_EQ(files, 6u);  // the three reports and the three files of the whole one
 }
 
+TEST(Table, ATabInsideACellIsWrittenAsABlank) {
+    ResultTable table;
+    table.columns = {"split", "index"};
+    table.addRow({"1\t0", "0"});
+    EXPECT_EQ(tableText(table, {"zilk report"}), "# zilk report\nsplit\tindex\n1 0\t0\n");
+}
+
 TEST(CommandLine, NeverOverwritesAReportItReads) {
     ScratchDirectory scratch("kelm-report");
     const std::string report = readFile(testsFolder() / "report/data/demo_mosket.out");
