@@ -532,6 +532,12 @@ InputFormat matrixFormatOf(const std::string& text, const std::string& name) {
     const std::string head = upperCase(firstLine(text));
     if (head.empty()) throw ImportError(name + ": the file is empty");
     if (startsNexus(text)) return InputFormat::nexus;
+    // PIR (NBRF) entries look like FASTA, but the line after each '>' line is a description.
+    if (head.size() > 3 && head.front() == '>' && head[3] == ';' &&
+        std::string("P1 F1 DL DC RL RC N3 N1 XX").find(head.substr(1, 2)) != std::string::npos)
+        throw ImportError(name + ": a PIR (NBRF) file, whose second line per entry is a "
+                                 "description, not sequence; save it as FASTA and convert that "
+                                 "(--format fasta reads a FASTA file whose names look so)");
     if (head.front() == '>') return InputFormat::fasta;
     // Some older FASTA files open with ';' comment lines.
     if (head.front() == ';' && firstLineAfterComments(text).rfind('>', 0) == 0)

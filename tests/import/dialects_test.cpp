@@ -158,6 +158,7 @@ TEST(NoMatrix, TreesMsfAndEmptyFilesGivenAsAMatrixAreNamed) {
         {"!!NA_MULTIPLE_ALIGNMENT 1.0\n\n x.msf  MSF: 8  Type: N  Check: 1 ..\n\n//\n",
          "an MSF (GCG) alignment"},
         {"PileUp\n\n  MSF: 8  Type: P\n\n Name: a Len: 8\n//\n a ACGTACGT\n", "an MSF"},
+        {">P1;HBA\nHemoglobin alpha\nMVLSPADKTN*\n", "a PIR (NBRF) file"},
     };
     for (const Case& c : cases) expectParts(refusal(c.text), {c.said});
 }
