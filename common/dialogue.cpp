@@ -212,4 +212,30 @@ std::int32_t askTrials(Console& console) {
     }
 }
 
+void clearMessageRow(Console& console, int row) {
+    const int screenRow = console.messageWindowRow() + row - 1;
+    console.setWindow(ScreenArea{1, screenRow, screenColumns, screenRow});
+    console.clearWindow();
+    console.setWindow(ScreenArea{1, console.messageWindowRow(), screenColumns, screenRows});
+    console.moveTo(1, row);
+}
+
+int askMenuChoice(Console& console, const std::vector<std::string>& lines, int lowest, int highest,
+                  const std::string& refusal) {
+    console.clearMessageWindow();
+    for (const auto& line : lines) console.writeLine(line);
+    const int promptRow = static_cast<int>(lines.size()) + 1;
+    while (true) {
+        console.write("Enter your selection : ");
+        std::istringstream answer(console.readLine());
+        std::string first;
+        answer >> first;
+        const auto choice = parseWholeNumber(first);
+        if (choice && *choice >= lowest && *choice <= highest) return static_cast<int>(*choice);
+        clearMessageRow(console, promptRow + 1);
+        clearMessageRow(console, promptRow);
+        console.writeLine(refusal);
+    }
+}
+
 }  // namespace kelm

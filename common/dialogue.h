@@ -64,6 +64,18 @@ std::string outputFileDialogue(Console& console, const ProgramVariant& variant,
                                const DataFile& dataFile,
                                const std::vector<std::string>& otherFilesInUse = {});
 
+// Row `row` (1-based) of the message window emptied on a terminal; the message window stays the
+// output area, the cursor at the start of that row.
+void clearMessageRow(Console& console, int row);
+
+// A numbered menu: `lines` (a heading and the choices) on an emptied message window, then
+// "Enter your selection : " until the first word of an answer is a whole number from `lowest`
+// to `highest`; the rest of the line is dropped. A wrong answer is met with `refusal` written on
+// the prompt's row (emptied first, so that no end of a long answer is left after it, and the
+// row under it too) and the prompt again under it.
+int askMenuChoice(Console& console, const std::vector<std::string>& lines, int lowest, int highest,
+                  const std::string& refusal);
+
 // Yes/no question: true for 'y', false for 'n'.
 bool askYesNo(Console& console, const std::string& question);
 

@@ -1,7 +1,6 @@
 #include "programs/beska/convert_stage.h"
 
 #include <cstdio>
-#include <sstream>
 
 #include "common/dialogue.h"
 #include "common/program_variant.h"
@@ -14,16 +13,6 @@ namespace {
 inline constexpr const char* missingEntriesQuestion =
     "Maintain original positions of missing entries? (y/n) ";
 
-// Clears one row of the message window (1-based within it) and leaves the message window as the
-// output area, the cursor at the start of that row.
-void clearMessageRow(Console& console, int row) {
-    const int screenRow = console.messageWindowRow() + row - 1;
-    console.setWindow(ScreenArea{1, screenRow, screenColumns, screenRow});
-    console.clearWindow();
-    console.setWindow(ScreenArea{1, console.messageWindowRow(), screenColumns, screenRows});
-    console.moveTo(1, row);
-}
-
 void stopOnTruncatedRecord(Console& console, int taxon, const std::string& dataFileName) {
     // A convert.dat of an earlier run would now pass for this file's conversion.
     if (!sameFile(convertFileName, dataFileName)) std::remove(convertFileName);
@@ -33,21 +22,9 @@ void stopOnTruncatedRecord(Console& console, int taxon, const std::string& dataF
 }  // namespace
 
 CharacterFilter askCharacterFilter(Console& console) {
-    console.clearMessageWindow();
-    console.writeLine("Use: 1 - All data");
-    console.writeLine("     2 - Split informative");
-    console.writeLine("     3 - Parsimony informative");
-    while (true) {
-        console.write("Enter your selection : ");
-        std::istringstream line(console.readLine());
-        std::string text;
-        line >> text;
-        const auto choice = parseWholeNumber(text);
-        if (choice && *choice >= 1 && *choice <= 3) return static_cast<CharacterFilter>(*choice);
-        clearMessageRow(console, 5);
-        clearMessageRow(console, 4);
-        console.writeLine("You must enter an integer: 1, 2 or 3");
-    }
+    return static_cast<CharacterFilter>(askMenuChoice(
+        console, {"Use: 1 - All data", "     2 - Split informative", "     3 - Parsimony informative"}, 1, 3,
+        "You must enter an integer: 1, 2 or 3"));
 }
 
 void runConvertStage(Console& console) {

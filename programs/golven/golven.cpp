@@ -1,7 +1,6 @@
 #include "programs/golven/golven.h"
 
 #include <cstdio>
-#include <sstream>
 #include <string>
 
 #include "common/dialogue.h"
@@ -13,38 +12,13 @@
 
 namespace kelm::golven {
 
-namespace {
-
-// Clears row `row` of the message window (on a terminal) and leaves the cursor at the start
-// of row `row - 1`, where the refusal goes.
-void clearRefusalRows(Console& console, int row) {
-    if (!console.isTerminal()) return;
-    const int first = console.messageWindowRow();
-    console.setWindow(ScreenArea{1, first + row - 1, screenColumns, first + row - 1});
-    console.clearWindow();
-    console.setWindow(ScreenArea{1, first, screenColumns, screenRows});
-    console.moveTo(1, row - 1);
-}
-
-}  // namespace
-
 Treatment askTreatment(Console& console) {
-    console.clearMessageWindow();
-    console.writeLine("Partition detected - Select Treatment");
-    console.writeLine("     0 - Ignore");
-    console.writeLine("     1 - Randomly permute both partitions ");
-    console.writeLine("     2 - Hold Partition 1 constant");
-    console.writeLine("     3 - Hold Partition 2 constant");
-    while (true) {
-        console.write("Enter your selection : ");
-        std::istringstream line(console.readLine());
-        std::string text;
-        line >> text;
-        const auto choice = parseWholeNumber(text);
-        if (choice && *choice >= 0 && *choice <= 3) return static_cast<Treatment>(*choice);
-        clearRefusalRows(console, 7);
-        console.writeLine("You must enter an integer: 0, 1, 2 or 3");
-    }
+    return static_cast<Treatment>(askMenuChoice(console,
+                                                {"Partition detected - Select Treatment", "     0 - Ignore",
+                                                 "     1 - Randomly permute both partitions ",
+                                                 "     2 - Hold Partition 1 constant",
+                                                 "     3 - Hold Partition 2 constant"},
+                                                0, 3, "You must enter an integer: 0, 1, 2 or 3"));
 }
 
 void run(Console& console) {

@@ -20,10 +20,6 @@ struct DialogueAnswers {
     std::int32_t trials = 0;  // models 1 and 2
 };
 
-// A typed answer to the model question: its first word as 0, 1 or 2, the rest of the line
-// dropped; nullopt for anything else.
-std::optional<Model> readModelAnswer(const std::string& line);
-
 // The model question, asked until it is answered with 0, 1 or 2.
 Model askModel(Console& console);
 
