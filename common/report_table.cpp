@@ -15,8 +15,8 @@ void ResultTable::addRow(std::vector<std::string> cells) {
 ReportLines::ReportLines(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) end = text.size();
+        const std::size_t end = text.find('\n', start);
+        if (end == std::string_view::npos) break;
         std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines_.push_back(std::move(line));
@@ -43,6 +43,12 @@ std::vector<std::string> ReportLines::takeUntil(std::string_view text) {
     std::vector<std::string> before;
     for (std::string line = take(); line != text; line = take()) before.push_back(std::move(line));
     return before;
+}
+
+void ReportLines::expectEnd() {
+    while (!atEnd()) {
+        if (!take().empty()) fail("the report goes on after its end");
+    }
 }
 
 void ReportLines::fail(const std::string& message) const {

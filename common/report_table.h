@@ -8,6 +8,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace kelm {
@@ -22,7 +23,9 @@ struct ResultTable {
     void addRow(std::vector<std::string> cells);
 };
 
-enum class SeriesStyle { points, line, bars };
+// dashes: a short level mark per x, for values such as random means that points of their own
+// would hide.
+enum class SeriesStyle { points, line, bars, dashes };
 
 struct FigureSeries {
     std::string label;
@@ -38,8 +41,10 @@ struct ReferenceLine {
     std::string label;
 };
 
+// x values are whole numbers (characters, taxa, iterations, splits, counts), and so are the x ticks.
 struct FigurePanel {
     std::string xLabel, yLabel;
+    std::vector<std::pair<double, std::string>> xTicks;  // named x ticks (empty: numbered ones)
     std::vector<FigureSeries> series;
     std::vector<ReferenceLine> lines;
     bool yFromZero = true;       // the y axis starts at 0 (or below, for negative values)
@@ -71,7 +76,8 @@ private:
     std::size_t lineNumber_;
 };
 
-// The lines of a report, read one after the other; every failure names its line.
+// The lines of a report, read one after the other; every failure names its line. Every line of
+// a report ends with a line end, so a last line without one was cut off and counts as missing.
 class ReportLines {
 public:
     explicit ReportLines(std::string_view text);
@@ -83,6 +89,8 @@ public:
     void expect(std::string_view text, std::string_view what);
     // Takes lines up to and including the line `text`; returns the lines before it.
     std::vector<std::string> takeUntil(std::string_view text);
+    // Fails when anything but empty lines follows the report's last line.
+    void expectEnd();
 
     // Fails on the line last taken.
     [[noreturn]] void fail(const std::string& message) const;

@@ -29,6 +29,7 @@ ReadReport readResultsReport(std::string_view text) {
         table.addRow(std::move(cells));
     }
     lines.expect(resultsEndLine, resultsEndLine);
+    lines.expectEnd();
 
     ReadReport report;
     report.program = "beska";

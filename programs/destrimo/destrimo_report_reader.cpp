@@ -54,14 +54,15 @@ ReadReport readDestrimoReport(std::string_view text) {
     }
     std::vector<std::string> between = {"between", numberAfter(lines, betweenLabel, "the BCPPTP")};
     readCountAndMean(lines, between);
+    lines.expectEnd();
     table.addRow(std::move(between));
 
     FigurePanel panel;
-    panel.xLabel = "partition (the last bar: between partitions)";
+    panel.xLabel = "partition";
     panel.yLabel = "incompatibility count";
     panel.markedLabel = "PPTP <= 0.05";
     FigureSeries observed{"observed", SeriesStyle::bars, {}, {}, {}};
-    FigureSeries mean{"random mean", SeriesStyle::points, {}, {}, {}};
+    FigureSeries mean{"random mean", SeriesStyle::dashes, {}, {}, {}};
     for (std::size_t i = 0; i < table.rows.size(); ++i) {
         const auto& row = table.rows[i];
         const auto x = static_cast<double>(i + 1);
@@ -70,6 +71,7 @@ ReadReport readDestrimoReport(std::string_view text) {
         observed.marked.push_back(number(row[1]) <= 0.05);
         mean.x.push_back(x);
         mean.y.push_back(number(row[3]));
+        panel.xTicks.emplace_back(x, row[0]);
     }
     panel.series = {std::move(observed), std::move(mean)};
 

@@ -152,6 +152,7 @@ ReadReport readGolvenReport(std::string_view text) {
         summary.addRow(section.summary);
         report.figure.panels.push_back(histogram(section));
     }
+    lines.expectEnd();
 
     report.settings = head.settingLines();
     report.tables.push_back(std::move(summary));

@@ -40,6 +40,7 @@ ReadReport readMosketReport(std::string_view text) {
                                            {"character", "kind", "equivalent_to", "observed", "expected",
                                             "probability", "minimum_probability", "minimum"},
                                            closingRule, uninformativeText, equivalentText, 5);
+    lines.expectEnd();
     report.figure.title = "MOSKET: Le Quesne probabilities";
     report.figure.panels.push_back(probabilityPanel(table, 5, std::strtod(threshold.c_str(), nullptr)));
     report.tables.push_back(std::move(table));

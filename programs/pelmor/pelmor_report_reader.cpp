@@ -19,7 +19,7 @@ FigurePanel causedPanel(const ResultTable& table, bool randomised) {
     panel.yLabel = "incompatibilities caused";
     panel.markedLabel = "P <= 0.05";
     FigureSeries caused{randomised ? "caused" : "caused (1st order)", SeriesStyle::bars, {}, {}, {}};
-    FigureSeries other{randomised ? "random mean" : "mean caused (2nd order)", SeriesStyle::points, {}, {}, {}};
+    FigureSeries other{randomised ? "random mean" : "mean caused (2nd order)", SeriesStyle::dashes, {}, {}, {}};
     for (const auto& row : table.rows) {
         const double taxon = number(row[0]);
         caused.x.push_back(taxon);
@@ -81,6 +81,7 @@ ReadReport readPelmorReport(std::string_view text) {
                                                        ? line.size()
                                                        : line.find_first_not_of(' ', blank));
     }
+    lines.expectEnd();
     for (auto& row : table.rows) {
         const auto name = names.find(row[0]);
         if (name == names.end()) lines.fail("the taxon list lacks taxon " + row[0]);

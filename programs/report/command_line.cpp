@@ -1,5 +1,6 @@
 #include "programs/report/command_line.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -267,6 +268,20 @@ ReadReport readAnyReport(std::string_view text) {
     throw ReportFormatError(2, "not a report of the suite: its second line names no program of KELM 4.0");
 }
 
+namespace {
+
+// A cell as a field of the table. Taxon names and split entries may hold any character but a
+// blank: one with a quote or the comment sign is quoted (quotes doubled), as read.delim, read_csv
+// and Python's csv module read it; unquoted, a '#' would end the row there.
+std::string tableField(const std::string& cell) {
+    if (cell.find_first_of("\r\n\"#") == std::string::npos) return cell;
+    std::string field = "\"";
+    for (const char c : cell) field += c == '"' ? std::string("\"\"") : std::string(1, c);
+    return field + "\"";
+}
+
+}  // namespace
+
 std::string tableText(const ResultTable& table, const std::vector<std::string>& comments) {
     std::string text;
     for (const auto& line : comments) text += "# " + line + "\n";
@@ -275,7 +290,9 @@ std::string tableText(const ResultTable& table, const std::vector<std::string>& 
             if (i > 0) text += '\t';
             // A split may leave a taxon out with a tab, which would end the cell: it is
             // written as a blank, which leaves the taxon out as well.
-            for (const char c : cells[i]) text += c == '\t' ? ' ' : c;
+            std::string cell = cells[i];
+            std::replace(cell.begin(), cell.end(), '\t', ' ');
+            text += tableField(cell);
         }
         text += '\n';
     };

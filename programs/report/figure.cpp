@@ -19,6 +19,7 @@ constexpr double panelHeight = 380;
 constexpr double titleHeight = 44;
 constexpr double marginLeft = 84, marginRight = 190, marginTop = 20, marginBottom = 58;
 constexpr double fontSize = 14;
+constexpr double labelRowHeight = 14;
 
 struct Colour {
     double r, g, b;
@@ -51,17 +52,20 @@ struct Range {
     double low = 0, high = 1;
 };
 
-// The axis range over the values, widened to whole ticks.
-Range axisRange(double low, double high, bool fromZero, double minimumTop) {
+// The axis range over the values, widened to whole ticks of at least `leastStep`.
+Range axisRange(double low, double high, bool fromZero, double minimumTop, double leastStep) {
     if (fromZero) low = std::min(low, 0.0);
     high = std::max(high, minimumTop);
     if (!(high > low)) {
         low -= 1;
         high += 1;
     }
-    const double step = tickStep(high - low, 6);
+    const double step = std::max(leastStep, tickStep(high - low, 6));
     return {std::floor(low / step) * step, std::ceil(high / step) * step};
 }
+
+// x values are whole numbers: no tick between two of them.
+double xTickStep(double span) { return std::max(1.0, tickStep(span, 8)); }
 
 void showText(cairo_t* cr, const std::string& text, double x, double y, double alignX, double alignY) {
     cairo_text_extents_t extents;
@@ -72,8 +76,8 @@ void showText(cairo_t* cr, const std::string& text, double x, double y, double a
 
 class PanelPainter {
 public:
-    PanelPainter(cairo_t* cr, const FigurePanel& panel, double top)
-        : cr_(cr), panel_(panel), left_(marginLeft), right_(figureWidth - marginRight),
+    PanelPainter(cairo_t* cr, const FigurePanel& panel, double top, double rightMargin)
+        : cr_(cr), panel_(panel), left_(marginLeft), right_(figureWidth - rightMargin),
           top_(top + marginTop), bottom_(top + panelHeight - marginBottom) {
         double xLow = INFINITY, xHigh = -INFINITY, yLow = INFINITY, yHigh = -INFINITY;
         for (const auto& s : panel.series) {
@@ -91,14 +95,16 @@ public:
         for (const auto& s : panel.series) {
             if (s.style == SeriesStyle::bars) pad = std::max(pad, s.barWidth / 2 + (xHigh - xLow) * 0.01);
         }
-        x_ = axisRange(xLow >= 0 ? std::max(0.0, xLow - pad) : xLow - pad, xHigh + pad, false, 0);
-        y_ = axisRange(yLow, yHigh, panel.yFromZero, panel.yMinimumTop);
+        x_ = axisRange(xLow >= 0 ? std::max(0.0, xLow - pad) : xLow - pad, xHigh + pad, false, 0, 1);
+        y_ = axisRange(yLow, yHigh, panel.yFromZero, panel.yMinimumTop, 0);
     }
 
     void paint() {
         drawAxes();
-        for (std::size_t i = 0; i < panel_.lines.size(); ++i) drawReferenceLine(panel_.lines[i], i);
+        // The reference lines over the bars and points, which would hide them.
         for (std::size_t i = 0; i < panel_.series.size(); ++i) drawSeries(panel_.series[i], seriesColours[i % 4]);
+        std::vector<double> labelRows;
+        for (std::size_t i = 0; i < panel_.lines.size(); ++i) drawReferenceLine(panel_.lines[i], i, labelRows);
         drawLegend();
     }
 
@@ -112,12 +118,18 @@ private:
         cairo_rectangle(cr_, left_, top_, right_ - left_, bottom_ - top_);
         cairo_stroke(cr_);
         cairo_set_font_size(cr_, fontSize - 2);
-        const double xStep = tickStep(x_.high - x_.low, 8);
-        for (double x = std::ceil(x_.low / xStep) * xStep; x <= x_.high + xStep * 1e-9; x += xStep) {
+        std::vector<std::pair<double, std::string>> xTicks = panel_.xTicks;
+        if (xTicks.empty()) {
+            const double xStep = xTickStep(x_.high - x_.low);
+            for (double x = std::ceil(x_.low / xStep) * xStep; x <= x_.high + xStep * 1e-9; x += xStep) {
+                xTicks.emplace_back(x, tickText(x, xStep));
+            }
+        }
+        for (const auto& [x, text] : xTicks) {
             cairo_move_to(cr_, px(x), bottom_);
             cairo_line_to(cr_, px(x), bottom_ + 5);
             cairo_stroke(cr_);
-            showText(cr_, tickText(x, xStep), px(x), bottom_ + 8, 0.5, 1);
+            showText(cr_, text, px(x), bottom_ + 8, 0.5, 1);
         }
         const double yStep = tickStep(y_.high - y_.low, 6);
         for (double y = std::ceil(y_.low / yStep) * yStep; y <= y_.high + yStep * 1e-9; y += yStep) {
@@ -135,7 +147,8 @@ private:
         cairo_restore(cr_);
     }
 
-    void drawReferenceLine(const ReferenceLine& line, std::size_t index) {
+    // `labelRows`: the heights of the labels of horizontal lines drawn so far, kept apart.
+    void drawReferenceLine(const ReferenceLine& line, std::size_t index, std::vector<double>& labelRows) {
         setColour(cr_, lineColours[index % 3]);
         const double dashes[] = {6, 4};
         cairo_set_dash(cr_, dashes, 2, 0);
@@ -145,7 +158,15 @@ private:
             cairo_move_to(cr_, left_, py(line.value));
             cairo_line_to(cr_, right_, py(line.value));
             cairo_stroke(cr_);
-            showText(cr_, line.label, right_ + 6, py(line.value), 0, 0.5);
+            double row = py(line.value);
+            for (bool moved = true; moved;) {
+                moved = false;
+                for (const double taken : labelRows) {
+                    if (std::abs(row - taken) < labelRowHeight) row = taken - labelRowHeight, moved = true;
+                }
+            }
+            labelRows.push_back(row);
+            showText(cr_, line.label, right_ + 6, row, 0, 0.5);
         } else {
             cairo_move_to(cr_, px(line.value), bottom_);
             cairo_line_to(cr_, px(line.value), top_);
@@ -175,6 +196,17 @@ private:
                 const double base = py(std::max(y_.low, 0.0));
                 cairo_rectangle(cr_, px(s.x[i]) - barWidth / 2, py(s.y[i]), barWidth, base - py(s.y[i]));
                 cairo_fill(cr_);
+                // A marked bar too low to be seen gets a point.
+                if (marked && base - py(s.y[i]) < 3) {
+                    cairo_arc(cr_, px(s.x[i]), py(s.y[i]), 5, 0, 2 * M_PI);
+                    cairo_fill(cr_);
+                }
+            } else if (s.style == SeriesStyle::dashes) {
+                const double half = std::clamp(barWidth / 2, 4.0, 10.0);
+                cairo_set_line_width(cr_, 2.5);
+                cairo_move_to(cr_, px(s.x[i]) - half, py(s.y[i]));
+                cairo_line_to(cr_, px(s.x[i]) + half, py(s.y[i]));
+                cairo_stroke(cr_);
             } else {
                 cairo_arc(cr_, px(s.x[i]), py(s.y[i]), marked ? 5 : 2.8, 0, 2 * M_PI);
                 cairo_fill(cr_);
@@ -185,10 +217,17 @@ private:
     void drawLegend() {
         cairo_set_font_size(cr_, fontSize - 2);
         double y = top_ + 6;
-        const auto entry = [&](Colour colour, const std::string& text) {
+        const auto entry = [&](Colour colour, const std::string& text, SeriesStyle style) {
             setColour(cr_, colour);
-            cairo_rectangle(cr_, right_ + 8, y, 10, 10);
-            cairo_fill(cr_);
+            if (style == SeriesStyle::dashes) {
+                cairo_set_line_width(cr_, 2.5);
+                cairo_move_to(cr_, right_ + 7, y + 5);
+                cairo_line_to(cr_, right_ + 19, y + 5);
+                cairo_stroke(cr_);
+            } else {
+                cairo_rectangle(cr_, right_ + 8, y, 10, 10);
+                cairo_fill(cr_);
+            }
             cairo_set_source_rgb(cr_, 0, 0, 0);
             showText(cr_, text, right_ + 24, y + 5, 0, 0.5);
             y += 18;
@@ -197,9 +236,9 @@ private:
         for (std::size_t i = 0; i < panel_.series.size(); ++i) {
             const auto& s = panel_.series[i];
             anyMarked = anyMarked || std::find(s.marked.begin(), s.marked.end(), true) != s.marked.end();
-            if (!s.label.empty()) entry(seriesColours[i % 4], s.label);
+            if (!s.label.empty()) entry(seriesColours[i % 4], s.label, s.style);
         }
-        if (anyMarked && !panel_.markedLabel.empty()) entry(markedColour, panel_.markedLabel);
+        if (anyMarked && !panel_.markedLabel.empty()) entry(markedColour, panel_.markedLabel, SeriesStyle::points);
     }
 
     cairo_t* cr_;
@@ -213,15 +252,35 @@ cairo_status_t appendBytes(void* closure, const unsigned char* data, unsigned in
     return CAIRO_STATUS_SUCCESS;
 }
 
+// Room on the right for the legends and the labels of horizontal lines, so that none is cut.
+double rightMarginFor(cairo_t* cr, const Figure& figure) {
+    cairo_set_font_size(cr, fontSize - 2);
+    double widest = 0;
+    const auto fit = [&](const std::string& text, double before) {
+        cairo_text_extents_t extents;
+        cairo_text_extents(cr, text.c_str(), &extents);
+        widest = std::max(widest, before + extents.x_advance);
+    };
+    for (const auto& panel : figure.panels) {
+        for (const auto& s : panel.series) fit(s.label, 24);
+        fit(panel.markedLabel, 24);
+        for (const auto& line : panel.lines) {
+            if (line.horizontal) fit(line.label, 6);
+        }
+    }
+    return std::max(marginRight, widest + 12);
+}
+
 void paintFigure(cairo_t* cr, const Figure& figure) {
     cairo_set_source_rgb(cr, 1, 1, 1);
     cairo_paint(cr);
     cairo_select_font_face(cr, "DejaVu Sans", CAIRO_FONT_SLANT_NORMAL, CAIRO_FONT_WEIGHT_NORMAL);
+    const double rightMargin = rightMarginFor(cr, figure);
     cairo_set_source_rgb(cr, 0, 0, 0);
     cairo_set_font_size(cr, fontSize + 3);
     showText(cr, figure.title, figureWidth / 2, titleHeight / 2, 0.5, 0.5);
     for (std::size_t i = 0; i < figure.panels.size(); ++i) {
-        PanelPainter(cr, figure.panels[i], titleHeight + panelHeight * static_cast<double>(i)).paint();
+        PanelPainter(cr, figure.panels[i], titleHeight + panelHeight * static_cast<double>(i), rightMargin).paint();
     }
 }
 

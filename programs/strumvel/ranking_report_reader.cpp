@@ -124,6 +124,7 @@ ReadReport readRankingReport(std::string_view text) {
     if (lines.peek().empty()) lines.take();  // the line end after a full line of numbers
     const std::string coreMean = oneNumber(lines, after(lines, lines.take(), coreMeanLabel));
     const std::string coreWeight = oneNumber(lines, after(lines, lines.take(), coreWeightLabel));
+    lines.expectEnd();
 
     std::map<std::string, std::string> deletedIn;
     for (const auto& it : iterations) {

@@ -44,6 +44,7 @@ ReadReport readTarvenReport(std::string_view text) {
     for (auto& row : table.rows) {
         row.push_back(row[1] != "tested" ? "" : row[8] == approximate ? "approximate" : "exact");
     }
+    lines.expectEnd();
     report.figure.title = "TARVEN: Le Quesne probabilities";
     report.figure.panels.push_back(probabilityPanel(table, 5, 0));
     report.tables.push_back(std::move(table));

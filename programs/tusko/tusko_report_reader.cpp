@@ -13,6 +13,7 @@ ReadReport readTuskoReport(std::string_view text) {
     ResultTable table = readSplitTable(lines, {"split", "index", "nesting", "ptp", "random_mean"},
                                        std::string(tableRuleLength, '-'),
                                        splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 3);
+    lines.expectEnd();
 
     ReadReport report;
     report.program = "tusko";

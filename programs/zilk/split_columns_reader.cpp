@@ -52,7 +52,7 @@ FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedCo
     panel.yLabel = statistic;
     panel.markedLabel = "PTP <= 0.05";
     FigureSeries observed{"observed", SeriesStyle::points, {}, {}, {}};
-    FigureSeries mean{"random mean", SeriesStyle::points, {}, {}, {}};
+    FigureSeries mean{"random mean", SeriesStyle::dashes, {}, {}, {}};
     for (std::size_t s = 0; s < table.rows.size(); ++s) {
         const auto& row = table.rows[s];
         const auto x = static_cast<double>(s + 1);

@@ -14,6 +14,7 @@ ReadReport readZilkReport(std::string_view text) {
                                        {"split", "index", "conflict", "conflict_ptp", "conflict_mean", "support",
                                         "support_ptp", "support_mean"},
                                        resultsRule(), splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 6);
+    lines.expectEnd();
 
     ReadReport report;
     report.program = "zilk";

@@ -1,7 +1,11 @@
 // kelm-report on real reports: the demonstration's and the end-to-end tests' golden reports.
 
 #include <gtest/gtest.h>
+#include <cairo.h>
 #include <libxml/parser.h>
+
+#include <array>
+#include <cstring>
 
 #include <regex>
 #include <sstream>
@@ -137,6 +141,30 @@ TEST_P(GoldenReportTest, ReportCutShortIsRefusedAtTheCut) {
     }
 }
 
+// Every line of a report ends with a line end: one cut inside its last line (which may have
+// lost digits, or letters of a name) is refused at that line, and so is a report followed by more
+// than its own lines (another report, say, appended to it).
+TEST_P(GoldenReportTest, ReportCutInsideItsLastLineOrRunningOnIsRefused) {
+    const std::string text = readFile(testsFolder() / GetParam().path);
+    const auto reportLines = kelm::testing::lines(text);
+    std::size_t last = reportLines.size();
+    while (last > 0 && reportLines[last - 1].empty()) --last;
+    ASSERT_GT(last, 0u);
+    std::string cut;
+    for (std::size_t i = 0; i + 1 < last; ++i) cut += reportLines[i] + "\n";
+    cut += reportLines[last - 1].substr(0, reportLines[last - 1].size() - 1);
+    const std::size_t lineCount = static_cast<std::size_t>(std::count(text.begin(), text.end(), '\n'));
+    const std::pair<std::string, std::size_t> cases[] = {{cut, last}, {text + "\n" + text, lineCount + 2}};
+    for (const auto& [damaged, line] : cases) {
+        try {
+            readAnyReport(damaged);
+            ADD_FAILURE() << "read a report refused at line " << line;
+        } catch (const ReportFormatError& e) {
+            EXPECT_EQ(e.lineNumber(), line) << e.what();
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Reports, GoldenReportTest, ::testing::ValuesIn(goldenReports),
                          [](const auto& test) {
                              std::string name = test.param.path;
@@ -195,6 +223,29 @@ TEST(DamagedReport, NumberBeyondSixtyFourBitsIsRefused) {
     }
 }
 
+// Taxon names and split entries may hold any character but a blank. A cell with a '#' or a quote
+// is quoted, quotes doubled, so that read.delim, read_csv (with '#' for comments) and the csv
+// module keep the row whole; a tab in a split is a blank there.
+TEST(Table, CellsWithCommentSignsOrQuotesAreQuoted) {
+    struct Case {
+        const char* report;
+        const char* from;
+        const char* to;
+        const char* row;  // the table's row for it
+    };
+    const Case cases[] = {
+        {"pelmor/data/model0.expected", "\n1  one\n", "\n1  one#1\n", "\n1\t\"one#1\"\t0.00\t"},
+        {"pelmor/data/model0.expected", "\n2  two\n", "\n2  \"two\"\n", "\n2\t\"\"\"two\"\"\"\t0.00\t"},
+        {"tusko/data/held9.expected", "\n01 00 ", "\n01\t#0 ", "\n\"01 #0\"\t0\t4\t"},
+    };
+    for (const auto& c : cases) {
+        std::string text = readFile(testsFolder() / c.report);
+        text.replace(text.find(c.from), std::string_view(c.from).size(), c.to);
+        const std::string table = tableText(readAnyReport(text).tables.at(0), {});
+        EXPECT_NE(table.find(c.row), std::string::npos) << c.to << " in\n" << table;
+    }
+}
+
 bool parsesAsXml(const std::string& text) {
     xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "figure.svg", nullptr,
                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
@@ -213,6 +264,92 @@ TEST(Figure, EveryFormatIsAValidFileOfItsKind) {
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::png).starts_with("\x89PNG\r\n\x1a\n")) << report;
         EXPECT_TRUE(drawFigure(read.figure, FigureFormat::pdf).starts_with("%PDF-")) << report;
     }
+}
+
+// A drawn PNG as pixels.
+class Pixels {
+public:
+    explicit Pixels(const std::string& png) {
+        struct Source {
+            const std::string& bytes;
+            std::size_t next;
+        } source{png, 0};
+        surface_ = cairo_image_surface_create_from_png_stream(
+            [](void* closure, unsigned char* data, unsigned int length) {
+                auto& from = *static_cast<Source*>(closure);
+                if (from.next + length > from.bytes.size()) return CAIRO_STATUS_READ_ERROR;
+                std::memcpy(data, from.bytes.data() + from.next, length);
+                from.next += length;
+                return CAIRO_STATUS_SUCCESS;
+            },
+            &source);
+        cairo_surface_flush(surface_);
+    }
+    ~Pixels() { cairo_surface_destroy(surface_); }
+    Pixels(const Pixels&) = delete;
+    Pixels& operator=(const Pixels&) = delete;
+
+    int width() const { return cairo_image_surface_get_width(surface_); }
+    int height() const { return cairo_image_surface_get_height(surface_); }
+    // red, green, blue
+    std::array<int, 3> at(int x, int y) const {
+        const unsigned char* row = cairo_image_surface_get_data(surface_) +
+                                   static_cast<std::ptrdiff_t>(y) * cairo_image_surface_get_stride(surface_);
+        std::uint32_t pixel;
+        std::memcpy(&pixel, row + 4 * x, 4);
+        return {static_cast<int>(pixel >> 16 & 255), static_cast<int>(pixel >> 8 & 255), static_cast<int>(pixel & 255)};
+    }
+    bool white(int x, int y) const { return at(x, y) == std::array<int, 3>{255, 255, 255}; }
+
+private:
+    cairo_surface_t* surface_;
+};
+
+FigurePanel panelWith(FigureSeries series) {
+    FigurePanel panel;
+    panel.xLabel = "x";
+    panel.yLabel = "y";
+    panel.series.push_back(std::move(series));
+    return panel;
+}
+
+// A legend or line label longer than the room once kept for it is not cut at the right edge.
+TEST(Figure, LongLegendsAreNotCut) {
+    FigurePanel panel = panelWith({"reduced matrix normal deviate of the ranking", SeriesStyle::line, {0, 1, 2}, {3, 2, 1}, {}});
+    panel.lines.push_back({true, 2, "a label as long as the legend above it"});
+    const Pixels image(drawFigure({"", {panel}}, FigureFormat::png));
+    for (int x = image.width() - 8; x < image.width(); ++x) {
+        for (int y = 0; y < image.height(); ++y) ASSERT_TRUE(image.white(x, y)) << "at " << x << ", " << y;
+    }
+}
+
+// An observed count or a cutoff drawn as a line through a bar of the histogram shows over it.
+TEST(Figure, ReferenceLinesShowOverBars) {
+    FigurePanel panel = panelWith({"counts", SeriesStyle::bars, {4}, {9}, {}});
+    panel.lines.push_back({false, 4, ""});
+    const Pixels image(drawFigure({"", {panel}}, FigureFormat::png));
+    const auto isBar = [&](int x, int y) { const auto c = image.at(x, y); return c[2] > 140 && c[0] < 60; };
+    const int middle = image.height() / 2;
+    int first = -1, last = -1;
+    for (int x = 0; x < image.width(); ++x) {
+        if (isBar(x, middle)) (first < 0 ? first : last) = x, last = x;
+    }
+    ASSERT_GT(last, first + 10) << "no bar found";
+    int lineShown = 0;
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = (first + last) / 2 - 1; x <= (first + last) / 2 + 1; ++x) {
+            if (isBar(first + 2, y) && isBar(last - 2, y) && !isBar(x, y)) ++lineShown;
+        }
+    }
+    EXPECT_GT(lineShown, 0);
+}
+
+// DESTRIMO's bars are named by their partition, the last one "between".
+TEST(Figure, PartitionBarsAreNamed) {
+    const ReadReport read = readAnyReport(readFile(testsFolder() / "destrimo/data/five.expected"));
+    std::vector<std::string> names;
+    for (const auto& [x, name] : read.figure.panels.at(0).xTicks) names.push_back(name);
+    EXPECT_EQ(names, (std::vector<std::string>{"1", "2", "3", "4", "5", "between"}));
 }
 
 struct CommandRun {
