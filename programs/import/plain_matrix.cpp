@@ -112,7 +112,7 @@ char cellOf(char c, DataKind kind, bool& uncertain) {
             return 'N';
         case DataKind::protein:
             if (aminoAcids.find(u) != std::string::npos) return u;
-            uncertain = u == 'B' || u == 'Z' || u == 'J';
+            uncertain = u == 'B' || u == 'Z' || u == 'J' || u == '*';  // '*': a stop
             return missingCell;
         case DataKind::standard: return c;
     }
@@ -231,6 +231,20 @@ Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional
 
 // ---- FASTA -------------------------------------------------------------------------------
 
+bool oneLength(const std::vector<std::string>& rows) {
+    return std::all_of(rows.begin(), rows.end(),
+                       [&](const std::string& row) { return row.size() == rows.front().size(); });
+}
+
+// A protein sequence may end with '*', its end mark. In an alignment whose rows are of one
+// length with the '*' and not without it, a last '*' is a column (a stop) and stays.
+void dropEndMarks(std::vector<std::string>& rows) {
+    std::vector<std::string> ended = rows;
+    for (auto& row : ended)
+        if (!row.empty() && row.back() == '*') row.pop_back();
+    if (oneLength(ended) || !oneLength(rows)) rows = std::move(ended);
+}
+
 RawMatrix fastaRows(const std::string& text, const std::string& name, bool fullNames) {
     RawMatrix m;
     const auto lines = splitLines(text);
@@ -254,8 +268,7 @@ RawMatrix fastaRows(const std::string& text, const std::string& name, bool fullN
         }
     }
     if (m.rows.empty()) throw ImportError(name + ": no sequence found");
-    for (auto& row : m.rows)
-        if (!row.empty() && row.back() == '*') row.pop_back();  // the end mark of a protein
+    dropEndMarks(m.rows);
     for (std::size_t t = 1; t < m.rows.size(); ++t)
         if (m.rows[t].size() != m.rows[0].size())
             throw LayoutFault(name + ": the sequences are not all of one length (" + m.taxa[0] +

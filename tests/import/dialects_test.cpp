@@ -281,6 +281,15 @@ TEST(FastaNames, AreTheIdentifierUnlessTheWholeLineIsAskedFor) {
                                                  "AB0124.1\tPan troglodytes"}));
     EXPECT_NE(symbolDataText(a, {}).text.find("\nAB0123.1_Homo_sapiens_mitochondrion ACGT\n"),
               std::string::npos);
+    // A protein's end mark '*' goes; a '*' column of an alignment (a stop) stays, as missing
+    // and said.
+    MatrixReading protein;
+    protein.kind = DataKind::protein;
+    EXPECT_EQ(readAlignment(">a\nMKV*\n>b\nMKL\n", "in", protein).rows,
+              (std::vector<std::string>{"MKV", "MKL"}));
+    const Alignment stop = readAlignment(">a\nMKV*\n>b\nMKL-\n", "in", protein);
+    EXPECT_EQ(stop.rows, (std::vector<std::string>{"MKV?", "MKL-"}));
+    EXPECT_EQ(stop.uncertainCharacters, std::set<int>{4});
     // Older FASTA files may open with ';' comment lines: still FASTA, not PHYLIP.
     EXPECT_EQ(readAlignment(";made by hand\n;second comment\n>a\nACGT\n>b\nACGA\n", "in",
                             MatrixReading{})
