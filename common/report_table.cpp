@@ -16,7 +16,10 @@ ReportLines::ReportLines(std::string_view text) {
     std::size_t start = 0;
     while (start < text.size()) {
         const std::size_t end = text.find('\n', start);
-        if (end == std::string_view::npos) break;
+        if (end == std::string_view::npos) {
+            cutInsideLastLine_ = true;
+            break;
+        }
         std::string line(text.substr(start, end - start));
         if (!line.empty() && line.back() == '\r') line.pop_back();
         lines_.push_back(std::move(line));
@@ -25,7 +28,10 @@ ReportLines::ReportLines(std::string_view text) {
 }
 
 const std::string& ReportLines::peek() const {
-    if (atEnd()) throw ReportFormatError(lines_.size() + 1, "the report ends too early");
+    if (atEnd()) {
+        throw ReportFormatError(lines_.size() + 1, cutInsideLastLine_ ? "the report ends inside this line (it has no line end)"
+                                                                      : "the report ends too early");
+    }
     return lines_[next_];
 }
 

@@ -98,6 +98,7 @@ public:
 private:
     std::vector<std::string> lines_;
     std::size_t next_ = 0;
+    bool cutInsideLastLine_ = false;
 };
 
 // The head every report shares, read: the date line, the title lines, the ANALYSIS and SETTINGS

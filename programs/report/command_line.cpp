@@ -265,6 +265,7 @@ ReadReport readAnyReport(std::string_view text) {
     for (const auto& reader : readers) {
         if (title == reader.titleLine) return reader.read(text);
     }
+    if (text.empty()) throw ReportFormatError(1, "the file is empty, not a report");
     throw ReportFormatError(2, "not a report of the suite: its second line names no program of KELM 4.0");
 }
 

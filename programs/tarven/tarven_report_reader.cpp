@@ -34,9 +34,10 @@ ReadReport readTarvenReport(std::string_view text) {
     report.settings = head.settingLines();
     ResultTable table = readCharacterTable(lines,
                                            {"character", "kind", "equivalent_to", "observed", "expected",
-                                            "probability", "minimum_probability", "minimum", "arrangements"},
+                                            "probability", "minimum_probability", "minimum", "denominator"},
                                            closingRule, uninformativeText, equivalentText, 6);
-    // Exact when the arrangements are at most the trials, approximate (T + 1) otherwise.
+    // The probabilities' denominator: the number of arrangements when they are at most the
+    // trials (exact), else the trials + 1 (approximate).
     table.columns.push_back("mode");
     const std::int64_t trialCount = printedWholeNumber(lines, trials);
     if (trialCount < 1 || trialCount > INT32_MAX) lines.fail("the settings name no trial count");

@@ -161,6 +161,9 @@ TEST_P(GoldenReportTest, ReportCutInsideItsLastLineOrRunningOnIsRefused) {
             ADD_FAILURE() << "read a report refused at line " << line;
         } catch (const ReportFormatError& e) {
             EXPECT_EQ(e.lineNumber(), line) << e.what();
+            if (line == last) {
+                EXPECT_STREQ(e.what(), "the report ends inside this line (it has no line end)");
+            }
         }
     }
 }
@@ -368,17 +371,19 @@ TEST(CommandLine, WritesTablesAndFigureOfEachReportAndNothingForARefusedOne) {
     fs::copy_file(testsFolder() / "report/data/demo_strumvel.out", scratch / "ranking.out");
     writeFile(scratch / "cut.out", readFile(testsFolder() / "report/data/demo_tarven.out").substr(0, 900));
     writeFile(scratch / "letter.txt", "Dear colleague,\nplease find attached\n");
+    writeFile(scratch / "empty.out", "");
     const auto result = run({(scratch / "ranking.out").string(), (scratch / "cut.out").string(),
-                             (scratch / "letter.txt").string(), "--format=png"});
+                             (scratch / "letter.txt").string(), (scratch / "empty.out").string(), "--format=png"});
     EXPECT_EQ(result.status, reportRefused);
     EXPECT_TRUE(fs::exists(scratch / "ranking.tsv"));
     EXPECT_TRUE(fs::exists(scratch / "ranking.characters.tsv"));
     EXPECT_TRUE(fs::exists(scratch / "ranking.png"));
     EXPECT_NE(result.err.find("cut.out line "), std::string::npos) << result.err;
     EXPECT_NE(result.err.find("letter.txt line 2: not a report of the suite"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("empty.out line 1: the file is empty"), std::string::npos) << result.err;
     std::size_t files = 0;
     for ([[maybe_unused]] const auto& entry : fs::directory_iterator(scratch.path())) ++files;
-    EXPECT_EQ(files, 6u);  // the three reports and the three files of the whole one
+    EXPECT_EQ(files, 7u);  // the four reports and the three files of the whole one
 }
 
 TEST(Table, ATabInsideACellIsWrittenAsABlank) {
