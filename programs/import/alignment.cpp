@@ -148,11 +148,20 @@ Alignment selectTaxa(const Alignment& alignment, const std::string& listText) {
     Alignment subset = alignment;
     subset.taxa.clear();
     subset.rows.clear();
+    const bool perRow = alignment.uncertainByRow.size() == alignment.taxa.size();
+    if (perRow) {
+        subset.uncertainByRow.clear();
+        subset.uncertainCharacters.clear();
+    }
     std::string leftOut;
     for (std::size_t t = 0; t < alignment.taxa.size(); ++t) {
         if (wanted[t]) {
             subset.taxa.push_back(alignment.taxa[t]);
             subset.rows.push_back(alignment.rows[t]);
+            if (!perRow) continue;
+            subset.uncertainByRow.push_back(alignment.uncertainByRow[t]);
+            subset.uncertainCharacters.insert(alignment.uncertainByRow[t].begin(),
+                                              alignment.uncertainByRow[t].end());
         } else {
             leftOut += " " + alignment.taxa[t];
         }

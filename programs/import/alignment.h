@@ -36,6 +36,8 @@ struct Alignment {
     std::map<std::string, std::vector<std::vector<int>>> characterPartitions;  // groups in order
     std::set<int> uncertainCharacters;       // source numbers of characters with a polymorphic
                                              // or uncertain entry held as missing
+    std::vector<std::set<int>> uncertainByRow;  // the same per taxon row, when the reader
+                                                // keeps it (so that --taxa can update the set)
     std::string sourceName;                  // the input file's name
     std::vector<std::string> notes;          // what reading passed over or chose, for the user
 

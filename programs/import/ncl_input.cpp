@@ -446,6 +446,7 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
     a.kind = kinds.empty() ? DataKind::standard : kinds.front();
     if (std::any_of(kinds.begin(), kinds.end(), [&](DataKind k) { return k != a.kind; }))
         a.characterKinds = kinds;
+    a.uncertainByRow.resize(taxonCount);
     for (unsigned t = 0; t < taxonCount; ++t) {
         a.taxa.push_back(chars->GetTaxonLabel(t));
         const NxsDiscreteStateRow& codes = chars->GetDiscreteMatrixRow(t);
@@ -454,7 +455,9 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
             const NxsDiscreteStateCell code = c < codes.size() ? codes[c] : NXS_MISSING_CODE;
             const NxsDiscreteDatatypeMapper& mapper = *chars->GetDatatypeMapperForChar(c);
             row += cellOf(code, mapper);
-            if (heldAsMissing(code, mapper)) a.uncertainCharacters.insert(static_cast<int>(c) + 1);
+            if (!heldAsMissing(code, mapper)) continue;
+            a.uncertainCharacters.insert(static_cast<int>(c) + 1);
+            a.uncertainByRow[t].insert(static_cast<int>(c) + 1);
         }
         a.rows.push_back(row);
     }

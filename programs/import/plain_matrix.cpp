@@ -211,6 +211,7 @@ Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional
     const std::size_t characters = m.rows.empty() ? 0 : m.rows.front().size();
     for (std::size_t c = 0; c < characters; ++c) a.sourceNumbers.push_back(static_cast<int>(c) + 1);
     a.sourceCharacterCount = static_cast<int>(characters);
+    a.uncertainByRow.resize(m.rows.size());
     for (std::size_t t = 0; t < m.rows.size(); ++t) {
         std::string row(m.rows[t].size(), missingCell);
         for (std::size_t c = 0; c < row.size(); ++c) {
@@ -223,6 +224,7 @@ Alignment alignmentOf(const std::string& name, const RawMatrix& m, std::optional
                 throw ImportError(name + ": " + where(m, t, c) + " is '" + std::string(1, s) +
                                   "', which is no " + kindName(chosen) + " symbol");
             a.uncertainCharacters.insert(static_cast<int>(c) + 1);
+            a.uncertainByRow[t].insert(static_cast<int>(c) + 1);
         }
         a.rows.push_back(std::move(row));
     }

@@ -120,6 +120,9 @@ TEST(DiscreteCharacters, PhylipAndFastaOfStandardDataWithTypeStandard) {
                                       as(InputFormat::automatic, DataKind::standard));
     EXPECT_EQ(p.rows, (std::vector<std::string>{"01?", "0?1", "011"}));
     EXPECT_EQ(p.uncertainCharacters, (std::set<int>{2, 3}));
+    // Taxa left out take their polymorphic entries with them: no note names those.
+    EXPECT_EQ(selectTaxa(p, "a,c").uncertainCharacters, (std::set<int>{3}));
+    EXPECT_TRUE(selectTaxa(p, "c").uncertainCharacters.empty());
 }
 
 // Runs the executable with `arguments` in `directory`, standard output appended to out.txt.
