@@ -36,8 +36,10 @@ void extractAllSplits(PermFileReader& perm,
     std::vector<Slot> slots(3 * batch);
     std::vector<SplitRecorder> recorders(workerThreadCount(), SplitRecorder(taxa));
     const auto powers = powersOfTwo<long double>(taxa);
+    // Data sets 0 to n: n + 1 of them, which for the largest trial count needs more than 32 bits.
+    const std::int64_t dataSets = std::int64_t{perm.header().trials} + 1;
     runDataSetPipeline(
-        perm.header().trials + 1, batch, slots,
+        dataSets, batch, slots,
         [&](std::int64_t dataSet, Slot& slot) { readDataSet(perm, dataSet, slot.states); },
         [&](Slot& slot, unsigned worker) {
             SplitRecorder& recorder = recorders[worker];

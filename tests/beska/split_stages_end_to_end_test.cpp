@@ -168,6 +168,9 @@ TEST(SplitStagesEndToEnd, UnusableFilesEndTheStages) {
          "Runtime error 100 at perm.tmp, which ends before data set 1.", 100},
         {"beska-results", perm, "1\n0011  3.00000000000000E+0000\n",
          "Runtime error 100 at splt.tmp, which ends before the block of data set 1.", 100},
+        // The largest trial count: data sets 0 to 2147483647 are awaited, not none.
+        {"beska-splits", "4 1 2147483647  5 A C G T -\nAACC\n\nACAC\n\n", "",
+         "Runtime error 100 at perm.tmp, which ends before data set 2.", 100},
         // A count far beyond the lines there are ends with the file, not in memory.
         {"beska-results", perm, "2000000000\n0011  3.00000000000000E+0000\n",
          "Runtime error 100 at splt.tmp, which ends before the block of data set 0.", 100},
