@@ -463,6 +463,16 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
     }
     readCharacterSets(reader, chars, a);
     a.sourceCharacterCount = a.characterCount();
+    // An ELIMINATE or default EXSET command marks characters to be left out of analyses; the
+    // matrix is converted whole, and the user is told how to leave them out.
+    const NxsUnsignedSet& excluded = chars->GetExcludedIndexSet();
+    if (!excluded.empty()) {
+        std::vector<int> numbers;
+        for (unsigned c : excluded) numbers.push_back(static_cast<int>(c) + 1);
+        notes.push_back("the file excludes characters" + numberList(numbers) +
+                        " (ELIMINATE or EXSET): they are written all the same; --characters "
+                        "chooses the characters to write");
+    }
     a.notes = notes;
     return a;
 }

@@ -223,6 +223,21 @@ TEST(UnusedOptions, AreSaidForTheFormatRead) {
     EXPECT_TRUE(readAlignment(">a\nACGT\n>b\nACGA\n", "in", fullNames).notes.empty());
 }
 
+// Characters a NEXUS file excludes are converted, and the user is told which and how to leave
+// them out.
+TEST(ExcludedCharacters, AreWrittenAndNamed) {
+    const std::string data = "#NEXUS\nbegin data; dimensions ntax=2 nchar=4; format datatype=dna;";
+    for (const std::string& text :
+         {data + " eliminate 2-3;\nmatrix a ACGT b AGGA;\nend;\n",
+          data + "\nmatrix a ACGT b AGGA;\nend;\nbegin assumptions; exset * out = 2-3; end;\n"}) {
+        SCOPED_TRACE(text);
+        const Alignment a = readAlignment(text, "in.nex", MatrixReading{});
+        EXPECT_EQ(a.rows, (std::vector<std::string>{"ACGT", "AGGA"}));
+        ASSERT_EQ(a.notes.size(), 1u);
+        expectParts(a.notes[0], {"excludes characters 2 3", "--characters"});
+    }
+}
+
 // Files from Windows (CR LF) and from older Macintosh editors (CR alone) read as with LF.
 TEST(LineEnds, CrLfAndCrAloneReadAsLineEndsInEveryPlainFormat) {
     const char* matrices[] = {
