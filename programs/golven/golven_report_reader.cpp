@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "programs/golven/golven_report.h"
@@ -48,7 +49,12 @@ void readFrequencies(ReportLines& lines, Section& section, long long trials) {
             if (colon == std::string::npos) lines.fail("expected value:frequency entries");
             const std::string value = entry.substr(0, colon), frequency = entry.substr(colon + 1);
             printedNumber(lines, value);
-            sum += static_cast<long long>(printedNumber(lines, frequency));
+            // A frequency counts trials: a whole number no larger than their number.
+            const std::int64_t count = printedWholeNumber(lines, frequency);
+            if (count < 0 || count > trials) {
+                lines.fail("a frequency of " + frequency + " among " + std::to_string(trials) + " trials");
+            }
+            sum += count;
             section.frequencies.emplace_back(value, frequency);
         }
     }

@@ -215,22 +215,24 @@ TEST(DamagedReport, IsRefusedNamingTheLine) {
 // A count beyond 64 bits where a report prints a whole number is refused like any damage, not
 // the end of the program.
 TEST(DamagedReport, NumberBeyondSixtyFourBitsIsRefused) {
-    const char* huge = "99999999999999999999";
     const struct {
         const char* report;
         const char* from;
+        const char* to;
     } damages[] = {
-        {"demo_tarven.out", "1000 random character"},
-        {"demo_golven.out", "1000 random data"},
-        {"demo_strumvel.out", "36 Compatible"},
-        {"demo_zilk.out", "12 taxa 898"},
+        {"demo_tarven.out", "1000 random character", "99999999999999999999 random character"},
+        {"demo_golven.out", "1000 random data", "99999999999999999999 random data"},
+        {"demo_golven.out", "1049:4 ", "1049:4e+173 "},  // a frequency of trials
+        {"demo_golven.out", "1049:4 ", "1049:99999999999999999999 "},
+        {"demo_strumvel.out", "36 Compatible", "99999999999999999999 Compatible"},
+        {"demo_zilk.out", "12 taxa 898", "99999999999999999999 taxa 898"},
     };
     for (const auto& damage : damages) {
         std::string damaged = readFile(testsFolder() / "report/data" / damage.report);
         const auto at = damaged.find(damage.from);
         ASSERT_NE(at, std::string::npos) << damage.report;
-        damaged.replace(at, std::string_view(damage.from).find(' '), huge);
-        EXPECT_THROW(readAnyReport(damaged), ReportFormatError) << damage.report;
+        damaged.replace(at, std::string_view(damage.from).size(), damage.to);
+        EXPECT_THROW(readAnyReport(damaged), ReportFormatError) << damage.report << ": " << damage.to;
     }
 }
 
