@@ -36,11 +36,14 @@ CharacterRowText readCharacterRow(const ReportLines& lines, const std::string& l
 
 ResultTable readCharacterTable(ReportLines& lines, std::vector<std::string> columns,
                                std::string_view closingRule, std::string_view uninformativeText,
-                               std::string_view equivalentText, std::size_t numberCount) {
+                               std::string_view equivalentText, std::size_t numberCount, bool everyCharacter) {
     ResultTable table;
     table.columns = std::move(columns);
+    std::int64_t previous = 0;
     for (std::string line = lines.take(); line != closingRule; line = lines.take()) {
         const CharacterRowText row = readCharacterRow(lines, line, uninformativeText, equivalentText, numberCount);
+        if (table.rows.empty() && everyCharacter) previous = printedWholeNumber(lines, row.character) - 1;
+        expectNextRow(lines, row.character, previous, everyCharacter);
         std::vector<std::string> cells = {row.character, row.kind, row.equivalentTo};
         cells.insert(cells.end(), row.numbers.begin(), row.numbers.end());
         table.addRow(std::move(cells));

@@ -24,10 +24,11 @@ CharacterRowText readCharacterRow(const ReportLines& lines, const std::string& l
                                   std::string_view equivalentText, std::size_t numberCount);
 
 // The rows of a character table up to and including `closingRule`, each as character, kind,
-// equivalent character, then its `numberCount` numbers, in a table of `columns`.
+// equivalent character, then its `numberCount` numbers, in a table of `columns`. The characters
+// ascend, one by one when `everyCharacter` (the report has a row for each of its range).
 ResultTable readCharacterTable(ReportLines& lines, std::vector<std::string> columns,
                                std::string_view closingRule, std::string_view uninformativeText,
-                               std::string_view equivalentText, std::size_t numberCount);
+                               std::string_view equivalentText, std::size_t numberCount, bool everyCharacter);
 
 // The Le Quesne probabilities of the tested rows against the character number, those of at
 // most 0.05 marked, with lines at 0.05 and at the report's own threshold when it has one.

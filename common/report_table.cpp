@@ -140,6 +140,14 @@ std::int64_t printedWholeNumber(const ReportLines& lines, const std::string& tex
     return *value;
 }
 
+void expectNextRow(const ReportLines& lines, const std::string& number, std::int64_t& previous, bool consecutive) {
+    const std::int64_t next = printedWholeNumber(lines, number);
+    if (consecutive ? next != previous + 1 : next <= previous) {
+        lines.fail("expected the row after " + std::to_string(previous) + ", found " + number);
+    }
+    previous = next;
+}
+
 double printedNumber(const ReportLines& lines, const std::string& text) {
     if (!isPrintedNumber(text)) lines.fail("expected a number, found \"" + text + "\"");
     return std::strtod(text.c_str(), nullptr);

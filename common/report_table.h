@@ -128,5 +128,9 @@ bool isPrintedNumber(std::string_view text);
 double printedNumber(const ReportLines& lines, const std::string& text);
 // A whole number as printed; text that is none, or one beyond 64 bits, fails the report.
 std::int64_t printedWholeNumber(const ReportLines& lines, const std::string& text);
+// `number` is the number of the row just read (a character, taxon or partition), `previous` that
+// of the row before it (0 before the first), which it becomes. It must be one higher when the
+// report numbers every row, else higher: a row lost from the report, or one out of order, fails.
+void expectNextRow(const ReportLines& lines, const std::string& number, std::int64_t& previous, bool consecutive);
 
 }  // namespace kelm

@@ -39,6 +39,7 @@ ReadReport readDestrimoReport(std::string_view text) {
 
     ResultTable table;
     table.columns = {"partition", "ptp", "observed", "random_mean"};
+    std::int64_t previousPartition = 0;
     while (lines.peek().starts_with(partitionLabel)) {
         const std::string line = lines.take();
         const std::size_t at = line.find(withinLabel);
@@ -47,12 +48,14 @@ ReadReport readDestrimoReport(std::string_view text) {
                                                   at - std::string_view(partitionLabel).size());
         const auto ptp = words(std::string_view(line).substr(at + std::string_view(withinLabel).size()));
         if (!isPrintedNumber(partition) || ptp.size() != 1) lines.fail("expected a partition's number and WCPPTP");
+        expectNextRow(lines, partition, previousPartition, true);
         printedNumber(lines, ptp[0]);
         std::vector<std::string> row = {partition, ptp[0]};
         readCountAndMean(lines, row);
         table.addRow(std::move(row));
     }
     std::vector<std::string> between = {"between", numberAfter(lines, betweenLabel, "the BCPPTP")};
+    if (previousPartition < 2) lines.fail("expected two partitions or more before the between partitions");
     readCountAndMean(lines, between);
     lines.expectEnd();
     table.addRow(std::move(between));

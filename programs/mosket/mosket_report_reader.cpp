@@ -39,7 +39,8 @@ ReadReport readMosketReport(std::string_view text) {
     ResultTable table = readCharacterTable(lines,
                                            {"character", "kind", "equivalent_to", "observed", "expected",
                                             "probability", "minimum_probability", "minimum"},
-                                           closingRule, uninformativeText, equivalentText, 5);
+                                           closingRule, uninformativeText, equivalentText, 5,
+                                           false);  // rows below the threshold are left out
     lines.expectEnd();
     report.figure.title = "MOSKET: Le Quesne probabilities";
     report.figure.panels.push_back(probabilityPanel(table, 5, std::strtod(threshold.c_str(), nullptr)));

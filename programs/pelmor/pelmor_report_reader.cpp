@@ -60,10 +60,12 @@ ReadReport readPelmorReport(std::string_view text) {
     } else {
         table.columns.insert(table.columns.end(), {"second_order_caused", "second_order_percent"});
     }
+    std::int64_t previousTaxon = 0;  // excluded taxa have no row
     for (std::string line = lines.take(); line != rule; line = lines.take()) {
         auto cells = words(line);
         if (cells.size() != 6) lines.fail("expected six numbers in a taxon's row");
         for (const auto& cell : cells) printedNumber(lines, cell);
+        expectNextRow(lines, cells[0], previousTaxon, false);
         cells.insert(cells.begin() + 1, "");
         table.addRow(std::move(cells));
     }

@@ -86,10 +86,12 @@ ReadReport readRankingReport(std::string_view text) {
     ResultTable characters;
     characters.suffix = "characters";
     characters.columns = {"character", "observed", "expected", "ccsr", "normal_deviate", "deleted_in_iteration", "core"};
+    std::int64_t previousCharacter = 0;
     for (std::string line = lines.take(); !line.empty(); line = lines.take()) {
         auto w = words(line);
         if (w.size() != 5) lines.fail("expected five numbers in a character's row");
         for (const auto& n : w) printedNumber(lines, n);
+        expectNextRow(lines, w[0], previousCharacter, true);
         characters.addRow(std::move(w));
     }
     const std::string rule(averagesRuleLength, '-');

@@ -35,7 +35,7 @@ ReadReport readTarvenReport(std::string_view text) {
     ResultTable table = readCharacterTable(lines,
                                            {"character", "kind", "equivalent_to", "observed", "expected",
                                             "probability", "minimum_probability", "minimum", "denominator"},
-                                           closingRule, uninformativeText, equivalentText, 6);
+                                           closingRule, uninformativeText, equivalentText, 6, true);
     // The probabilities' denominator: the number of arrangements when they are at most the
     // trials (exact), else the trials + 1 (approximate).
     table.columns.push_back("mode");

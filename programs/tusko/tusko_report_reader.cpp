@@ -12,7 +12,8 @@ ReadReport readTuskoReport(std::string_view text) {
     const int taxa = taxonCountOf(lines, head.analysis);
     ResultTable table = readSplitTable(lines, {"split", "index", "nesting", "ptp", "random_mean"},
                                        std::string(tableRuleLength, '-'),
-                                       splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 3);
+                                       splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 3,
+                                       splitCountOf(lines, head.analysis));
     lines.expectEnd();
 
     ReadReport report;

@@ -25,8 +25,15 @@ SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& l
     return columns;
 }
 
+std::int64_t splitCountOf(const ReportLines& lines, const std::vector<std::string>& analysis) {
+    const auto w = analysis.empty() ? std::vector<std::string>() : words(analysis.front());
+    if (w.size() < 2 || w.back() != "splits") lines.fail("the analysis section names no split count");
+    return printedWholeNumber(lines, w[w.size() - 2]);
+}
+
 ResultTable readSplitTable(ReportLines& lines, std::vector<std::string> columns, const std::string& rule,
-                           const std::string& heading, int taxonCount, std::size_t numberCount) {
+                           const std::string& heading, int taxonCount, std::size_t numberCount,
+                           std::int64_t splitCount) {
     lines.expect(rule, "the rule above the column heads");
     lines.expect(heading, "the column heads of the results");
     lines.expect(rule, "the rule under the column heads");
@@ -40,6 +47,10 @@ ResultTable readSplitTable(ReportLines& lines, std::vector<std::string> columns,
         std::vector<std::string> cells = {split.split, split.index};
         cells.insert(cells.end(), split.rest.begin(), split.rest.end());
         table.addRow(std::move(cells));
+    }
+    if (static_cast<std::int64_t>(table.rows.size()) != splitCount) {
+        lines.fail("the table holds " + std::to_string(table.rows.size()) + " splits, not the " +
+                   std::to_string(splitCount) + " of the split file");
     }
     return table;
 }

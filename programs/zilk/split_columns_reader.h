@@ -19,10 +19,15 @@ struct SplitColumnsText {
 // `line` is a split's row of a table over `taxonCount` taxa.
 SplitColumnsText readSplitColumns(const ReportLines& lines, const std::string& line, int taxonCount);
 
+// The number of splits that the analysis section's data file line names ("... FILE s splits").
+std::int64_t splitCountOf(const ReportLines& lines, const std::vector<std::string>& analysis);
+
 // A split results table: the rule, `heading` and the rule, then the splits' rows up to and
-// including the closing rule, each its entries, index and `numberCount` numbers.
+// including the closing rule, each its entries, index and `numberCount` numbers; one row for each
+// of the `splitCount` splits.
 ResultTable readSplitTable(ReportLines& lines, std::vector<std::string> columns, const std::string& rule,
-                           const std::string& heading, int taxonCount, std::size_t numberCount);
+                           const std::string& heading, int taxonCount, std::size_t numberCount,
+                           std::int64_t splitCount);
 
 // A split statistic: observed against its random mean per split (in the order of the table),
 // the splits with a PTP of at most 0.05 marked.

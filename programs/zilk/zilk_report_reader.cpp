@@ -13,7 +13,8 @@ ReadReport readZilkReport(std::string_view text) {
     ResultTable table = readSplitTable(lines,
                                        {"split", "index", "conflict", "conflict_ptp", "conflict_mean", "support",
                                         "support_ptp", "support_mean"},
-                                       resultsRule(), splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 6);
+                                       resultsRule(), splitColumnsHeading(taxa) + resultsColumnsHead, taxa, 6,
+                                       splitCountOf(lines, head.analysis));
     lines.expectEnd();
 
     ReadReport report;

@@ -259,6 +259,37 @@ TEST(Table, CellsWithCommentSignsOrQuotesAreQuoted) {
     }
 }
 
+// Rows lost from a report, or out of order, are refused: the characters of a range, the
+// characters of the ranking table and the partitions are numbered one by one, the taxa ascend,
+// and the split tables hold one row per split of the file.
+TEST(DamagedReport, LostOrRepeatedRowsAreRefused) {
+    const struct {
+        const char* report;
+        std::size_t first, count;  // the lines (1-based) taken out
+        bool repeated;             // the lines written twice instead
+        std::size_t refusedAt;
+    } damages[] = {
+        {"report/data/demo_tarven.out", 23, 1, false, 23},   {"report/data/demo_strumvel.out", 26, 1, false, 26},
+        {"destrimo/data/five.expected", 21, 4, false, 21},   {"pelmor/data/model0.expected", 25, 1, true, 26},
+        {"report/data/demo_zilk.out", 21, 1, false, 25},     {"report/data/demo_tusko.out", 22, 1, false, 26},
+    };
+    for (const auto& damage : damages) {
+        const auto reportLines = kelm::testing::lines(readFile(testsFolder() / damage.report));
+        std::string damaged;
+        for (std::size_t i = 0; i < reportLines.size(); ++i) {
+            const bool inside = i + 1 >= damage.first && i + 1 < damage.first + damage.count;
+            if (!inside || damage.repeated) damaged += reportLines[i] + "\n";
+            if (inside && damage.repeated) damaged += reportLines[i] + "\n";
+        }
+        try {
+            readAnyReport(damaged);
+            ADD_FAILURE() << damage.report << ": read";
+        } catch (const ReportFormatError& e) {
+            EXPECT_EQ(e.lineNumber(), damage.refusedAt) << damage.report << ": " << e.what();
+        }
+    }
+}
+
 bool parsesAsXml(const std::string& text) {
     xmlDocPtr document = xmlReadMemory(text.data(), static_cast<int>(text.size()), "figure.svg", nullptr,
                                        XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
