@@ -189,8 +189,17 @@ Alignment readMatrix(const Arguments& args) {
     Alignment a = readAlignment(readFile(path), path, reading);
     if (args.values.count("--characters"))
         a = selectCharacters(a, resolveCharacterList(a, args.value("--characters")));
-    if (args.values.count("--taxa")) a = selectTaxa(a, args.value("--taxa"));
-    return a;
+    if (!args.values.count("--taxa")) return a;
+    Alignment selected = selectTaxa(a, args.value("--taxa"));
+    const std::string outgroup = args.value("--outgroup");
+    const auto named = [&](const Alignment& m) {
+        return std::any_of(m.taxa.begin(), m.taxa.end(), [&](const std::string& taxon) {
+            return taxon == outgroup || dataFileName(taxon) == outgroup;
+        });
+    };
+    if (!outgroup.empty() && named(a) && !named(selected))
+        throw ImportError("the outgroup " + outgroup + " is one of the taxa that --taxa leaves out");
+    return selected;
 }
 
 // A group named by a character set: refused when none of its characters is written.

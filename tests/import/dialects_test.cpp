@@ -471,6 +471,9 @@ TEST_F(ImportRun, TaxaInformativeAndSkipUnrepresentableLeaveOutWhatTheySay) {
         << err_.str();
     EXPECT_EQ(out_.str(), "4 2 in.nex\ntaxon_one 00\nb         00\nc         11\nd         11\n");
     expectParts(err_.str(), {"not split-informative: 1\n"});
+    EXPECT_EQ(run(text, {"--characters", "1,2,4", "--taxa", "2-4", "--outgroup", "taxon one"}),
+              importRefused);
+    expectParts(err_.str(), {"the outgroup taxon one is one of the taxa that --taxa leaves out"});
 }
 
 // A matrix of more characters than the program takes comes under its limit.
