@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <span>
 #include <stdexcept>
@@ -20,6 +21,10 @@ struct CheckingJob {
     std::vector<std::int64_t> trials;      // per group
     std::vector<std::size_t> recordWords;  // per group
     std::int64_t throwAtFold = -1;         // fold index that throws, or -1
+    std::int64_t throwAtDraw = -1;         // draw index that throws, or -1
+    std::int64_t throwAtCountGroup = -1;   // the count of trial 0 of this group throws
+    std::int64_t slowTrial = -1;           // the counts of this trial (of any group) sleep
+    std::int64_t draws = 0;
 
     std::int64_t nextGroup = 0, nextTrial = 0;  // the draw expected next
     std::uint64_t carried = 0;
@@ -46,6 +51,7 @@ struct CheckingJob {
         settle(nextGroup);
         if (group != nextGroup || trial != nextTrial) outOfOrder = true;
         advance(nextGroup, nextTrial);
+        if (draws++ == throwAtDraw) throw std::runtime_error("draw failed");
         carried = carried * 31 + random.randomPosition(1000);
         for (std::size_t i = 0; i < record.size(); ++i) {
             record[i] = static_cast<std::uint32_t>(carried + i) ^ static_cast<std::uint32_t>(group * 7919 + trial);
@@ -53,6 +59,8 @@ struct CheckingJob {
     }
 
     Value count(std::int64_t group, std::int64_t trial, std::span<const std::uint32_t> record, unsigned) const {
+        if (group == throwAtCountGroup && trial == 0) throw std::runtime_error("count failed");
+        if (trial == slowTrial) std::this_thread::sleep_for(std::chrono::milliseconds(30));
         std::uint64_t value = static_cast<std::uint64_t>(group * 1000003 + trial);
         for (const std::uint32_t word : record) value = value * 1099511628211ULL ^ word;
         return value;
@@ -86,7 +94,8 @@ TEST(TrialEngine, FoldsTheSameValuesInOrderForEveryWorkerCount) {
     const std::uint64_t nextDraw = inLineRandom.next();
 
     const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
-    for (const unsigned workers : {2u, 7u, cores}) {
+    // Also far more workers than cores: most of them wait descheduled while others run.
+    for (const unsigned workers : {2u, 7u, cores, 4 * cores}) {
         CheckingJob job = mixedJob();
         RandomSource random(99);
         runTrials(job, random, workers);
@@ -94,6 +103,26 @@ TEST(TrialEngine, FoldsTheSameValuesInOrderForEveryWorkerCount) {
         EXPECT_EQ(job.folded, inLine.folded) << workers << " workers";
         EXPECT_EQ(job.runningMean, inLine.runningMean) << workers << " workers";
         EXPECT_EQ(random.next(), nextDraw) << workers << " workers: the draws made differ";
+    }
+}
+
+// A worker held up in one count (descheduled, say) while the others draw and count the whole
+// ring of batches after it, and wait for it.
+TEST(TrialEngine, AWorkerHeldUpOnlyDelaysTheRun) {
+    CheckingJob inLine;
+    inLine.trials = {1000, 400000};
+    inLine.recordWords = {1, 0};
+    RandomSource inLineRandom(3);
+    runTrials(inLine, inLineRandom, 1);
+    for (const unsigned workers : {2u, 9u}) {
+        CheckingJob job;
+        job.trials = inLine.trials;
+        job.recordWords = inLine.recordWords;
+        job.slowTrial = 700;
+        RandomSource random(3);
+        runTrials(job, random, workers);
+        EXPECT_FALSE(job.outOfOrder) << workers << " workers";
+        EXPECT_EQ(job.folded, inLine.folded) << workers << " workers";
     }
 }
 
@@ -113,12 +142,26 @@ TEST(TrialEngine, RunsJobsWithoutTrials) {
 }
 
 TEST(TrialEngine, AFailedStepEndsTheRunWithItsError) {
-    for (const unsigned workers : {1u, 3u}) {
-        CheckingJob job = mixedJob();
-        job.throwAtFold = 9000;
-        RandomSource random(5);
-        EXPECT_THROW(runTrials(job, random, workers), std::runtime_error) << workers << " workers";
-        EXPECT_EQ(job.folded.size(), 9000u);
+    // A fold early, late or in the last group; a draw; a count of a group past the first batch.
+    struct Case {
+        std::int64_t fold, draw, countGroup;
+        std::size_t foldedAtMost;
+    };
+    for (const Case c : {Case{0, -1, -1, 0}, Case{9000, -1, -1, 9000}, Case{15013, -1, -1, 15013},
+                         Case{-1, 12000, -1, 12000}, Case{-1, -1, 6, 10011}}) {
+        for (const unsigned workers : {1u, 3u, 16u}) {
+            CheckingJob job = mixedJob();
+            job.throwAtFold = c.fold;
+            job.throwAtDraw = c.draw;
+            job.throwAtCountGroup = c.countGroup;
+            RandomSource random(5);
+            EXPECT_THROW(runTrials(job, random, workers), std::runtime_error)
+                << workers << " workers, fold " << c.fold << ", draw " << c.draw;
+            EXPECT_LE(job.folded.size(), c.foldedAtMost) << workers << " workers";
+            if (c.fold >= 0) {
+                EXPECT_EQ(job.folded.size(), c.foldedAtMost) << workers << " workers";
+            }
+        }
     }
 }
 
