@@ -109,21 +109,26 @@ HeaderOutcome readBinaryHeader(Console& console, const ProgramVariant& variant, 
     return outcome;
 }
 
+OpenedFile askFileToRead(Console& console, const std::string& prompt) {
+    while (true) {
+        console.write(prompt);
+        std::string name = typedName(console.readLine());
+        auto reader = TextReader::open(name);
+        if (reader) return {std::move(name), std::move(*reader)};
+        console.clearMessageWindow();
+        console.writeLine("File " + name + " does not exist, try again");
+    }
+}
+
 DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
                           const HeaderReader& readHeader, bool seedsRandom) {
     if (seedsRandom) seedRandomSource();
     console.clearMessageWindow();
     while (true) {
-        console.write(variant.dataPrompt);
+        OpenedFile opened = askFileToRead(console, variant.dataPrompt);
         DataFile file;
-        file.name = typedName(console.readLine());
-        auto reader = TextReader::open(file.name);
-        if (!reader) {
-            console.clearMessageWindow();
-            console.writeLine("File " + file.name + " does not exist, try again");
-            continue;
-        }
-        file.reader = std::move(*reader);
+        file.name = std::move(opened.name);
+        file.reader = std::move(opened.reader);
         if (readHeader(console, variant, file) == HeaderOutcome::accepted) return file;
     }
 }

@@ -51,6 +51,15 @@ void limitStop(Console& console);
 [[noreturn]] void truncatedDataStop(Console& console, int taxon);
 
 // The data-file dialogue (seeds the random source first when `seedsRandom`).
+struct OpenedFile {
+    std::string name;
+    TextReader reader;
+};
+
+/// Asks with `prompt` until the typed name opens for reading; a name that does not is
+/// said in the message window and asked again.
+OpenedFile askFileToRead(Console& console, const std::string& prompt);
+
 DataFile dataFileDialogue(Console& console, const ProgramVariant& variant,
                           const HeaderReader& readHeader = readBinaryHeader,
                           bool seedsRandom = false);

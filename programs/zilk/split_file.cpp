@@ -63,16 +63,10 @@ SplitFileCheck readSplitFileHead(SplitFile& file, int taxonCount) {
 SplitFile splitFileDialogue(Console& console, int taxonCount) {
     console.clearMessageWindow();
     while (true) {
-        console.write(splitPrompt);
+        OpenedFile opened = askFileToRead(console, splitPrompt);
         SplitFile file;
-        file.name = typedName(console.readLine());
-        auto reader = TextReader::open(file.name);
-        if (!reader) {
-            console.clearMessageWindow();
-            console.writeLine("File " + file.name + " does not exist, try again");
-            continue;
-        }
-        file.reader = std::move(*reader);
+        file.name = std::move(opened.name);
+        file.reader = std::move(opened.reader);
         const SplitFileCheck check = readSplitFileHead(file, taxonCount);
         if (check.problem == SplitFileProblem::none) return file;
         console.clearMessageWindow();
