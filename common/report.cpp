@@ -86,6 +86,16 @@ std::string approximationLine(std::int64_t trials) {
     return "Approximation by " + std::to_string(trials) + " random character permutations";
 }
 
+std::string taxonListLine(std::string_view label, const std::vector<bool>& taxa, int taxonCount) {
+    std::string line(label);
+    for (int t = 0; t < taxonCount; ++t) {
+        if (!taxa[static_cast<std::size_t>(t)]) continue;
+        line += ' ';
+        line += std::to_string(t + 1);
+    }
+    return line;
+}
+
 void closeReport(Console& console, TextWriter& report, bool ruleLine,
                  const std::string& completionMessage) {
     if (ruleLine) report.line(closingRule);

@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace kelm {
 
@@ -59,6 +60,9 @@ inline constexpr const char* defaultSymbolsLine = "Default symbols used";
 inline constexpr const char* codesGivenLine =
     "Character interdependence as specified by integer codes";
 inline constexpr const char* independentLine = "All characters are independent";
+// `label` followed by " N" for each of the first `taxonCount` taxa that `taxa` marks,
+// numbered from 1 ("Taxa held constant: 2 5").
+std::string taxonListLine(std::string_view label, const std::vector<bool>& taxa, int taxonCount);
 inline constexpr const char* missingHeldLine = "Missing entries held constant";
 
 // The 64 hyphens that end a table report.

@@ -98,12 +98,9 @@ void writeGolvenHead(TextWriter& report, const NestingMatrix& matrix, const Repo
     beginSettings(report);
     report.line(trialsLabel + std::to_string(settings.trials) + " random data permutations");
     report.line(matrix.codesGiven ? codesGivenLine : independentLine);
+    // GOLVEN's line ends in a space after the last number.
     if (matrix.anyHeld) {
-        std::string held = "Taxa held constant: ";
-        for (int t = 0; t < matrix.taxonCount; ++t) {
-            if (matrix.held[static_cast<std::size_t>(t)]) held += std::to_string(t + 1) + " ";
-        }
-        report.line(held);
+        report.line(taxonListLine("Taxa held constant:", matrix.held, matrix.taxonCount) + " ");
     }
     if (settings.holdMissing) report.line(missingHeldLine);
     report.line(treatmentLine(settings.treatment));

@@ -17,13 +17,7 @@ void writeMosketHead(TextWriter& report, const SymbolMatrix& matrix,
     if (matrix.defaultSymbolsUsed) report.line(defaultSymbolsLine);
     report.line(matrix.codesGiven ? codesGivenLine : independentLine);
     if (matrix.anyMarked) {
-        std::string held = "Taxa held constant:";
-        for (int t = 0; t < matrix.taxonCount; ++t) {
-            if (!matrix.marked[static_cast<std::size_t>(t)]) continue;
-            held += ' ';
-            held += std::to_string(t + 1);
-        }
-        report.line(held);
+        report.line(taxonListLine("Taxa held constant:", matrix.marked, matrix.taxonCount));
     }
     if (settings.missingHeld) report.line(missingHeldLine);
     report.line(reportThresholdLabel + fixedPoint(settings.reportThreshold, 5, 4));

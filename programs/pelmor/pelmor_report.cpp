@@ -46,12 +46,9 @@ void writePelmorHead(TextWriter& report, const SymbolMatrix& matrix, const Repor
     }
     if (matrix.defaultSymbolsUsed) report.line(defaultSymbolsLine);
     report.line(matrix.codesGiven ? codesGivenLine : independentLine);
+    // PELMOR's line ends in a space after the last number.
     if (matrix.anyMarked) {
-        std::string excluded = "Taxa excluded: ";
-        for (int t = 0; t < matrix.taxonCount; ++t) {
-            if (matrix.marked[static_cast<std::size_t>(t)]) excluded += std::to_string(t + 1) + " ";
-        }
-        report.line(excluded);
+        report.line(taxonListLine("Taxa excluded:", matrix.marked, matrix.taxonCount) + " ");
     }
     beginResults(report);
     report.line(matrixCountLabel + std::to_string(matrixCount));

@@ -18,13 +18,7 @@ void writeTuskoHead(TextWriter& report, const NestingMatrix& matrix, const Split
     report.line("SNPTPs approximated by " + std::to_string(settings.trials) + " random data permutations");
     report.line(matrix.codesGiven ? codesGivenLine : independentLine);
     if (matrix.anyHeld) {
-        std::string held = "Taxa held constant:";
-        for (int t = 0; t < matrix.taxonCount; ++t) {
-            if (!matrix.held[static_cast<std::size_t>(t)]) continue;
-            held += ' ';
-            held += std::to_string(t + 1);
-        }
-        report.line(held);
+        report.line(taxonListLine("Taxa held constant:", matrix.held, matrix.taxonCount));
     }
     if (settings.holdMissing) report.line(missingHeldLine);
     beginResults(report);
