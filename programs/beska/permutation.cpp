@@ -8,6 +8,7 @@
 #include "common/errors.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
+#include "common/random.h"
 #include "common/trial_engine.h"
 #include "programs/beska/beska_files.h"
 
@@ -83,16 +84,7 @@ void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
     if (!missingTaxa.empty()) {
         // fixPoint looks for the taxon that receives i; the inverse finds it at once.
         for (std::size_t i = 0; i < perm.size(); ++i) inverse[static_cast<std::size_t>(perm[i])] = static_cast<int>(i);
-        for (const int taxon : missingTaxa) {
-            const auto i = static_cast<std::size_t>(taxon);
-            const int target = perm[i];
-            if (target == taxon) continue;
-            const auto holder = static_cast<std::size_t>(inverse[i]);
-            perm[holder] = target;
-            inverse[static_cast<std::size_t>(target)] = static_cast<int>(holder);
-            perm[i] = taxon;
-            inverse[i] = taxon;
-        }
+        for (const int taxon : missingTaxa) fixPoint(perm, inverse, taxon);
     }
     for (std::size_t i = 0; i < perm.size(); ++i) permuted[i] = observed[static_cast<std::size_t>(perm[i])];
 }
