@@ -4,11 +4,11 @@
 //   bench_mosket_reference run FILE TRIALS the literal character loop with missing entries held:
 //                                          the step-by-step pool and the cell-by-cell pair test
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <string>
 
 #include "bench/nucleotide_data.h"
+#include "bench/reference_program.h"
 #include "common/multistate_compatibility.h"
 #include "common/random.h"
 #include "common/symbol_matrix.h"
@@ -42,8 +42,7 @@ int runReference(const char* path, std::int32_t trials) {
     settings.trials = trials;
     settings.holdMissing = true;
     settings.selected.assign(static_cast<std::size_t>(m.characterCount), true);
-    const auto seed = kelm::seedFromEnvironment();
-    kelm::RandomSource random(seed ? *seed : 1);
+    kelm::RandomSource random = kelm::bench::referenceRandomSource();
     std::int64_t extreme = 0;
     for (const auto& result : kelm::mosket::reference::referenceLoop(m, counts, settings, random)) {
         extreme += result.extremeCount;
@@ -55,9 +54,5 @@ int runReference(const char* path, std::int32_t trials) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "write" && argc == 3) return writeData(argv[2]);
-    if (command == "run" && argc == 4) return runReference(argv[2], static_cast<std::int32_t>(std::atoi(argv[3])));
-    std::fprintf(stderr, "usage: %s write FILE | run FILE TRIALS\n", argv[0]);
-    return 2;
+    return kelm::bench::referenceProgramMain(argc, argv, writeData, runReference);
 }

@@ -5,11 +5,11 @@
 //   bench_tarven_reference run FILE TRIALS the literal Le Quesne computation of every character:
 //                                          the step-by-step pool and the cell-by-cell pair test
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <random>
 #include <string>
 
+#include "bench/reference_program.h"
 #include "common/binary_compatibility.h"
 #include "common/binary_matrix.h"
 #include "common/random.h"
@@ -42,8 +42,7 @@ int runReference(const char* path, std::int32_t trials) {
     const kelm::BinaryMatrix matrix = kelm::readTarvenMatrix(*reader, taxa, characters);
     const auto informative = kelm::informativeFlags(matrix);
     const auto equivalentTo = kelm::equivalencePass(matrix, std::vector<bool>(informative.size(), true));
-    const auto seed = kelm::seedFromEnvironment();
-    kelm::RandomSource random(seed ? *seed : 1);
+    kelm::RandomSource random = kelm::bench::referenceRandomSource();
     double probabilities = 0;
     for (int c = 0; c < characters; ++c) {
         if (!informative[static_cast<std::size_t>(c)] || equivalentTo[static_cast<std::size_t>(c)] != kelm::noEquivalent) continue;
@@ -56,9 +55,5 @@ int runReference(const char* path, std::int32_t trials) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    const std::string command = argc > 1 ? argv[1] : "";
-    if (command == "write" && argc == 3) return writeData(argv[2]);
-    if (command == "run" && argc == 4) return runReference(argv[2], static_cast<std::int32_t>(std::atoi(argv[3])));
-    std::fprintf(stderr, "usage: %s write FILE | run FILE TRIALS\n", argv[0]);
-    return 2;
+    return kelm::bench::referenceProgramMain(argc, argv, writeData, runReference);
 }
