@@ -411,6 +411,16 @@ RowStart rowStart(std::string_view line, bool strict) {
 
 std::string counted(std::size_t count) { return std::to_string(count); }
 
+// The first line from `i` on that is not blank, where the row of taxon `t` (from 0) begins.
+std::size_t rowLine(const std::vector<std::string_view>& lines, std::size_t i, std::size_t t,
+                    const PhylipHeader& header, const std::string& name) {
+    while (i < lines.size() && blankLine(lines[i])) ++i;
+    if (i == lines.size())
+        throw LayoutFault(name + ": the file ends after " + counted(t) + " of the header's " +
+                          counted(header.taxa) + " taxa");
+    return i;
+}
+
 RawMatrix sequentialRows(const std::vector<std::string_view>& lines, const PhylipHeader& header,
                          const std::string& name, bool strict) {
     const std::size_t filled = static_cast<std::size_t>(
@@ -422,10 +432,7 @@ RawMatrix sequentialRows(const std::vector<std::string_view>& lines, const Phyli
     RawMatrix m;
     std::size_t i = header.bodyStart;
     for (std::size_t t = 0; t < header.taxa; ++t) {
-        while (i < lines.size() && blankLine(lines[i])) ++i;
-        if (i == lines.size())
-            throw LayoutFault(name + ": the file ends after " + counted(t) + " of the header's " +
-                              counted(header.taxa) + " taxa");
+        i = rowLine(lines, i, t, header, name);
         const std::size_t first = i;
         const RowStart start = rowStart(lines[i++], strict);
         std::string row;
@@ -462,10 +469,7 @@ RawMatrix interleavedRows(const std::vector<std::string_view>& lines, const Phyl
     RawMatrix m;
     std::size_t i = header.bodyStart;
     for (std::size_t t = 0; t < header.taxa; ++t) {
-        while (i < lines.size() && blankLine(lines[i])) ++i;
-        if (i == lines.size())
-            throw LayoutFault(name + ": the file ends after " + counted(t) + " of the header's " +
-                              counted(header.taxa) + " taxa");
+        i = rowLine(lines, i, t, header, name);
         const RowStart start = rowStart(lines[i++], strict);
         m.taxa.push_back(start.name);
         m.rows.emplace_back();
