@@ -110,27 +110,42 @@ void refuseImpossibleDimensions(const std::string& lower, const std::string& nam
     }
 }
 
+// Follows NEXUS text a character at a time through quoted words and nested comments.
+struct NexusTextPosition {
+    bool quoted = false;
+    int commentDepth = 0;
+
+    // Takes the next character; true when it stands outside quoted words and comments and is
+    // itself no quote or bracket.
+    bool takePlain(char c) {
+        if (quoted) {
+            quoted = c != '\'';  // a doubled quote closes and reopens: the same state
+        } else if (c == '[') {
+            ++commentDepth;
+        } else if (c == ']') {
+            commentDepth = std::max(0, commentDepth - 1);
+        } else if (commentDepth == 0 && c == '\'') {
+            quoted = true;
+        } else {
+            return commentDepth == 0;
+        }
+        return false;
+    }
+};
+
 // NCL aborts the process on an empty comment "[]" inside parentheses (a tree, a polymorphic
 // cell). A comment's content is ignored, so each empty comment outside quoted words is given a
 // blank: "[ ]" reads the same and the library takes it.
 std::string withoutEmptyComments(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    bool quoted = false;
-    int commentDepth = 0;
+    NexusTextPosition position;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         out.push_back(c);
-        if (quoted) {
-            quoted = c != '\'';  // a doubled quote closes and reopens: the same state
-        } else if (c == '[') {
-            if (i + 1 < text.size() && text[i + 1] == ']') out.push_back(' ');
-            ++commentDepth;
-        } else if (c == ']') {
-            commentDepth = std::max(0, commentDepth - 1);
-        } else if (c == '\'' && commentDepth == 0) {
-            quoted = true;
-        }
+        const bool inQuotedWord = position.quoted;
+        position.takePlain(c);
+        if (!inQuotedWord && c == '[' && i + 1 < text.size() && text[i + 1] == ']') out.push_back(' ');
     }
     return out;
 }
@@ -211,20 +226,11 @@ std::string leafMarker(const std::string& text) {
 std::string withoutNumericNodeLabels(const std::string& text) {
     std::string out;
     out.reserve(text.size());
-    bool quoted = false;
-    int commentDepth = 0;
+    NexusTextPosition position;
     for (std::size_t i = 0; i < text.size(); ++i) {
         const char c = text[i];
         out.push_back(c);
-        if (quoted) {
-            quoted = c != '\'';
-        } else if (c == '[') {
-            ++commentDepth;
-        } else if (c == ']') {
-            commentDepth = std::max(0, commentDepth - 1);
-        } else if (commentDepth == 0 && c == '\'') {
-            quoted = true;
-        } else if (commentDepth == 0 && c == ')') {
+        if (position.takePlain(c) && c == ')') {
             std::size_t start = i + 1;
             while (start < text.size() && std::isspace(static_cast<unsigned char>(text[start])))
                 ++start;
