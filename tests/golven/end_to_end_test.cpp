@@ -2,7 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/support/program_run.h"
@@ -20,15 +19,6 @@ protected:
 
     ScratchDirectory scratch_{"kelm-golven"};
 };
-
-void expectReport(const std::string& report, const std::string& expectedName) {
-    const auto actual = lines(report);
-    const auto expected = lines(testData(expectedName));
-    ASSERT_FALSE(actual.empty());
-    EXPECT_TRUE(std::regex_match(actual[0], std::regex(R"(KELM 4\.0 - [1-9]\d?/[1-9]\d?/\d{4} [1-9]?\d:[1-5]?\d)")));
-    ASSERT_EQ(actual.size(), expected.size()) << report;
-    for (std::size_t i = 1; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
-}
 
 TEST_F(GolvenRun, HandWorkedReports) {
     struct Case {

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -44,6 +45,19 @@ inline std::string afterFirstLine(const std::string& text) {
 // A file of the test's data folder.
 inline std::string testData(const std::string& name) {
     return readFile(fs::path(KELM_TEST_DATA_DIR) / name);
+}
+
+// A report against its expected file in the test's data folder, line by line; the first (date)
+// line only by its form, as the time of the run writes it.
+inline void expectReport(const std::string& report, const std::string& expectedName) {
+    const auto actual = lines(report);
+    const auto expected = lines(testData(expectedName));
+    ASSERT_FALSE(actual.empty());
+    EXPECT_TRUE(std::regex_match(actual[0], std::regex(R"(KELM 4\.0 - [1-9]\d?/[1-9]\d?/\d{4} [1-9]?\d:[1-5]?\d)")))
+        << actual[0];
+    ASSERT_EQ(actual.size(), expected.size()) << report;
+    for (std::size_t i = 1; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
+    EXPECT_EQ(report.back(), '\n');
 }
 
 // A new empty directory under the temporary directory, removed with its contents at the end.

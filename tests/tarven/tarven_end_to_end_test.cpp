@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 
 #include "tests/support/program_run.h"
@@ -33,18 +32,6 @@ protected:
     ScratchDirectory scratch_{"kelm-tarven"};
     fs::path directory_ = scratch_.path();
 };
-
-// The report against its expected file, line by line; the first (date) line only by its form.
-void expectReport(const std::string& report, const std::string& expectedName) {
-    const auto actual = lines(report);
-    const auto expected = lines(readFile(fs::path(KELM_TEST_DATA_DIR) / expectedName));
-    ASSERT_FALSE(actual.empty());
-    EXPECT_TRUE(std::regex_match(actual[0], std::regex(R"(KELM 4\.0 - [1-9]\d?/[1-9]\d?/\d{4} [1-9]?\d:[1-5]?\d)")))
-        << actual[0];
-    ASSERT_EQ(actual.size(), expected.size()) << report;
-    for (std::size_t i = 1; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
-    EXPECT_EQ(report.back(), '\n');
-}
 
 TEST_F(TarvenRun, HandWorkedReports) {
     struct Case {

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <random>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -113,15 +112,6 @@ protected:
     ProgramRun run(const std::string& answers) { return runInDirectory(scratch_.path(), "tusko", answers, "KELM_SEED=3"); }
     ScratchDirectory scratch_{"kelm-tusko"};
 };
-
-void expectReport(const std::string& report, const std::string& expectedName) {
-    const auto actual = lines(report);
-    const auto expected = lines(testData(expectedName));
-    ASSERT_FALSE(actual.empty());
-    EXPECT_TRUE(std::regex_match(actual[0], std::regex(R"(KELM 4\.0 - [1-9]\d?/[1-9]\d?/\d{4} [1-9]?\d:[1-5]?\d)")));
-    ASSERT_EQ(actual.size(), expected.size()) << report;
-    for (std::size_t i = 1; i < actual.size(); ++i) EXPECT_EQ(actual[i], expected[i]) << "line " << i + 1;
-}
 
 TEST_F(TuskoRun, HandWorkedReports) {
     // Every taxon held, so every trial counts as the data: SNPTP 1. Splits: a single taxon, all
