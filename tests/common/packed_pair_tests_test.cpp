@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "common/packed_pair_tests.h"
+#include "tests/support/kernel_sets.h"
 
 namespace kelm {
 namespace {
 
-std::vector<KernelSet> kernelSets() {
-    std::vector<KernelSet> sets{KernelSet::portable};
-    if (cpuFeatures().native) sets.push_back(KernelSet::native);
-    return sets;
-}
+using kelm::testing::kernelSets;
 
 // Every character against a random subset of the others, by every kernel, against the counts of
 // the ordinary pair tests one by one. Member counts around the word boundaries; character counts

@@ -4,16 +4,12 @@
 
 #include "common/permutation_draws.h"
 #include "common/random.h"
+#include "tests/support/kernel_sets.h"
 
 namespace kelm {
 namespace {
 
-// The kernels this machine can run: the portable ones always.
-std::vector<KernelSet> kernelSets() {
-    std::vector<KernelSet> sets{KernelSet::portable};
-    if (cpuFeatures().native) sets.push_back(KernelSet::native);
-    return sets;
-}
+using kelm::testing::kernelSets;
 
 // The kept draws give the permutation of the step-by-step pool, with every kernel and across the
 // sizes where the pool changes form: one word, several words, the last word full or not, the
