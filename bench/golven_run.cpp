@@ -3,8 +3,8 @@
 // same per-trial work). KELM_THREADS sets the number of worker threads of the fast loop.
 #include <benchmark/benchmark.h>
 
-#include <random>
 
+#include "bench/nesting_data.h"
 #include "common/parallel.h"
 #include "programs/golven/golven_analysis.h"
 #include "tests/golven/literal_nesting.h"
@@ -13,28 +13,12 @@ namespace {
 
 using namespace kelm::golven;
 
-// Nested groups with noise and a few missing entries, in two partitions, some complexes.
+// The nesting benchmark data in two partitions of 375 characters.
 NestingMatrix limitMatrix() {
-    NestingMatrix m;
-    m.taxonCount = 75;
-    m.characterCount = 750;
-    std::mt19937 gen(75);
-    std::uniform_int_distribution<> taxon(0, 74);
-    std::uniform_real_distribution<> unit(0.0, 1.0);
+    NestingMatrix m = kelm::bench::nestedGroups(75, 750, 75);
     for (int c = 0; c < m.characterCount; ++c) {
-        const int first = taxon(gen), last = std::min(74, first + taxon(gen) / 3 + 1);
-        for (int t = 0; t < m.taxonCount; ++t) {
-            char state = t >= first && t <= last ? '1' : '0';
-            if (unit(gen) < 0.05) state = state == '1' ? '0' : '1';
-            if (unit(gen) < 0.05) state = '?';
-            m.entries.push_back(state);
-        }
-        m.codes.push_back(c % 10 == 0 ? c : c + 1);  // every tenth pairs up with the one before
-        m.partitions.push_back(c < 375 ? '1' : '2');
+        m.partitions[static_cast<std::size_t>(c)] = c < 375 ? '1' : '2';
     }
-    m.held.assign(75, false);
-    m.held[0] = m.held[1] = true;
-    m.anyHeld = true;
     markEligible(m);
     return m;
 }

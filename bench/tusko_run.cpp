@@ -3,10 +3,10 @@
 // of every split (a few trials, the same work a trial). KELM_THREADS sets the worker threads.
 #include <benchmark/benchmark.h>
 
-#include <random>
 #include <string>
 #include <vector>
 
+#include "bench/nesting_data.h"
 #include "common/parallel.h"
 #include "programs/tusko/split_nesting.h"
 #include "tests/golven/literal_nesting.h"
@@ -15,28 +15,8 @@ namespace {
 
 using kelm::golven::NestingMatrix;
 
-// Nested groups with noise and a few missing entries; two held taxa, complexes of two.
 NestingMatrix limitMatrix() {
-    NestingMatrix m;
-    m.taxonCount = 50;
-    m.characterCount = 1000;
-    std::mt19937 gen(50);
-    std::uniform_int_distribution<> taxon(0, 49);
-    std::uniform_real_distribution<> unit(0.0, 1.0);
-    for (int c = 0; c < m.characterCount; ++c) {
-        const int first = taxon(gen), last = std::min(49, first + taxon(gen) / 3 + 1);
-        for (int t = 0; t < m.taxonCount; ++t) {
-            char state = t >= first && t <= last ? '1' : '0';
-            if (unit(gen) < 0.05) state = state == '1' ? '0' : '1';
-            if (unit(gen) < 0.05) state = '?';
-            m.entries.push_back(state);
-        }
-        m.codes.push_back(c % 10 == 0 ? c : c + 1);
-    }
-    m.partitions.assign(1000, kelm::golven::noPartition);
-    m.held.assign(50, false);
-    m.held[0] = m.held[1] = true;
-    m.anyHeld = true;
+    NestingMatrix m = kelm::bench::nestedGroups(50, 1000, 50);
     kelm::golven::markEligible(m);
     return m;
 }
