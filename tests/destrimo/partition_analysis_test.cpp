@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "programs/destrimo/partition_analysis.h"
+#include "tests/support/random_symbols.h"
 #include "tests/symbols/literal_compatibility.h"
 
 namespace kelm::destrimo {
@@ -77,15 +78,7 @@ PartitionResults referenceTrials(const SymbolMatrix& m, const std::vector<StateC
 // partitions mixed with others, codes that often coincide.
 SymbolMatrix randomMatrix(int taxa, int characters, unsigned seed) {
     std::mt19937 engine(seed);
-    SymbolMatrix m;
-    m.taxonCount = taxa;
-    m.characterCount = characters;
-    m.states.resize(static_cast<std::size_t>(taxa * characters));
-    const char alphabet[] = "ACGT-?";
-    for (int j = 0; j < characters; ++j) {
-        const auto states = 2 + engine() % 5;
-        for (int t = 0; t < taxa; ++t) m.state(t, j) = alphabet[engine() % states];
-    }
+    SymbolMatrix m = kelm::testing::randomSymbolStates(taxa, characters, engine);
     const std::string labelPool = seed % 2 == 0 ? "12" : "1122345x ";
     m.partsGiven = true;
     for (int j = 0; j < characters; ++j) {

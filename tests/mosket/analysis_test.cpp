@@ -12,6 +12,7 @@
 #include "programs/mosket/mosket_dialogue.h"
 #include "programs/mosket/mosket_report.h"
 #include "tests/support/program_run.h"
+#include "tests/support/random_symbols.h"
 #include "tests/mosket/reference_loop.h"
 #include "tests/symbols/literal_compatibility.h"
 
@@ -22,15 +23,7 @@ using reference::referenceLoop;
 
 SymbolMatrix randomMatrix(int taxa, int characters, unsigned seed) {
     std::mt19937 engine(seed);
-    SymbolMatrix m;
-    m.taxonCount = taxa;
-    m.characterCount = characters;
-    m.states.resize(static_cast<std::size_t>(taxa * characters));
-    const char alphabet[] = "ACGT-?";
-    for (int j = 0; j < characters; ++j) {
-        const auto states = 2 + engine() % 5;
-        for (int t = 0; t < taxa; ++t) m.state(t, j) = alphabet[engine() % states];
-    }
+    SymbolMatrix m = kelm::testing::randomSymbolStates(taxa, characters, engine);
     if (characters > 3) std::copy(m.column(1).begin(), m.column(1).end(), &m.state(0, 3));
     for (int t = 0; t < taxa; ++t) m.marked.push_back(engine() % 5 == 0);
     for (int j = 0; j < characters; ++j) m.codes.push_back(1 + static_cast<std::int64_t>(engine() % 12));
