@@ -22,7 +22,7 @@ inline constexpr std::size_t packedLanes = 4;
 // One bit per packed character (bit i % 64 of word i / 64).
 using CandidateMask = std::vector<std::uint64_t>;
 
-// Two-state characters (Part 1.4's sets: zeros and ones).
+// Two-state characters (their zero and one sets).
 class PackedBinarySets {
 public:
     // Packs `characters` (ascending or not; each once) of `sets`, which must outlive this.
@@ -46,7 +46,7 @@ private:
     std::vector<StateWord> lanes_;     // per block, per word: 4 zeros lanes, then 4 ones lanes
 };
 
-// Multistate characters (Part 1.5's sets: five symbol slots).
+// Multistate characters (their sets of the five symbol slots).
 class PackedStateSets {
 public:
     // Packs `characters` of `sets`; sets and counts must outlive this.
