@@ -110,6 +110,19 @@ std::string reportTitleLine(std::string_view text) {
     return lines.atEnd() ? std::string() : lines.take();
 }
 
+std::vector<std::string> wordsAfter(ReportLines& lines, std::string_view label, std::string_view what) {
+    const std::string line = lines.take();
+    if (!line.starts_with(label)) lines.fail("expected " + std::string(what));
+    return words(std::string_view(line).substr(label.size()));
+}
+
+std::string numberAfter(ReportLines& lines, std::string_view label, std::string_view what) {
+    const auto w = wordsAfter(lines, label, what);
+    if (w.size() != 1) lines.fail("expected one number in " + std::string(what));
+    printedNumber(lines, w[0]);
+    return w[0];
+}
+
 std::vector<std::string> words(std::string_view line) {
     std::vector<std::string> result;
     std::size_t at = 0;

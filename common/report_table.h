@@ -119,6 +119,12 @@ int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analy
 // The first line of a report after the date: the line that names the program.
 std::string reportTitleLine(std::string_view text);
 
+// The words after `label` on the next line, which must start with it (`what` names the line
+// in the refusal).
+std::vector<std::string> wordsAfter(ReportLines& lines, std::string_view label, std::string_view what);
+// The one number after `label` on the next line.
+std::string numberAfter(ReportLines& lines, std::string_view label, std::string_view what);
+
 // The blank-separated words of a line.
 std::vector<std::string> words(std::string_view line);
 // Whether `text` is a number as the reports print them (an optional '-', digits, an optional

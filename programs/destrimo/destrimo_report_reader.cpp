@@ -10,16 +10,6 @@ using namespace destrimo_layout;
 
 namespace {
 
-// The one number after `label` on the next line, which must start with it.
-std::string numberAfter(ReportLines& lines, std::string_view label, std::string_view what) {
-    const std::string line = lines.take();
-    if (!line.starts_with(label)) lines.fail("expected " + std::string(what));
-    const auto w = words(std::string_view(line).substr(label.size()));
-    if (w.size() != 1) lines.fail("expected one number in " + std::string(what));
-    printedNumber(lines, w[0]);
-    return w[0];
-}
-
 // The count and mean lines of a block and the empty line after them.
 void readCountAndMean(ReportLines& lines, std::vector<std::string>& row) {
     row.push_back(numberAfter(lines, countLabel, "the block's incompatibility count"));

@@ -13,20 +13,6 @@ using namespace golven_layout;
 
 namespace {
 
-// The words after `label` on the next line, which must start with it.
-std::vector<std::string> wordsAfter(ReportLines& lines, std::string_view label, std::string_view what) {
-    const std::string line = lines.take();
-    if (!line.starts_with(label)) lines.fail("expected " + std::string(what));
-    return words(std::string_view(line).substr(label.size()));
-}
-
-std::string numberAfter(ReportLines& lines, std::string_view label, std::string_view what) {
-    const auto w = wordsAfter(lines, label, what);
-    if (w.size() != 1) lines.fail("expected one number in " + std::string(what));
-    printedNumber(lines, w[0]);
-    return w[0];
-}
-
 const SectionText* sectionTitled(const std::string& line) {
     for (const SectionText& text : sectionTexts) {
         if (line == text.title) return &text;
