@@ -1,6 +1,5 @@
 #include "common/character_rows.h"
 
-#include <cstdlib>
 
 namespace kelm {
 
@@ -61,8 +60,8 @@ FigurePanel probabilityPanel(const ResultTable& table, std::size_t probabilityCo
     tested.label = "tested characters";
     for (const auto& row : table.rows) {
         if (row[1] != "tested") continue;
-        const double probability = std::strtod(row[probabilityColumn].c_str(), nullptr);
-        tested.x.push_back(std::strtod(row[0].c_str(), nullptr));
+        const double probability = cellValue(row[probabilityColumn]);
+        tested.x.push_back(cellValue(row[0]));
         tested.y.push_back(probability);
         tested.marked.push_back(probability <= 0.05);
     }

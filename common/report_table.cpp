@@ -161,6 +161,8 @@ void expectNextRow(const ReportLines& lines, const std::string& number, std::int
     previous = next;
 }
 
+double cellValue(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
+
 double printedNumber(const ReportLines& lines, const std::string& text) {
     if (!isPrintedNumber(text)) lines.fail("expected a number, found \"" + text + "\"");
     return std::strtod(text.c_str(), nullptr);

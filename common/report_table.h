@@ -130,6 +130,8 @@ std::vector<std::string> words(std::string_view line);
 // Whether `text` is a number as the reports print them (an optional '-', digits, an optional
 // '.' and digits).
 bool isPrintedNumber(std::string_view text);
+// The value of a cell that holds a printed number (one checked when it was read).
+double cellValue(const std::string& text);
 // The number `text`, which must be one; fails on the line last taken otherwise.
 double printedNumber(const ReportLines& lines, const std::string& text);
 // A whole number as printed; text that is none, or one beyond 64 bits, fails the report.

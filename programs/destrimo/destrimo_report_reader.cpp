@@ -1,6 +1,5 @@
 #include "programs/destrimo/destrimo_report_reader.h"
 
-#include <cstdlib>
 
 #include "programs/destrimo/destrimo_report.h"
 
@@ -16,8 +15,6 @@ void readCountAndMean(ReportLines& lines, std::vector<std::string>& row) {
     row.push_back(numberAfter(lines, meanLabel, "the block's mean for random partitions"));
     lines.expect("", "an empty line after the block");
 }
-
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
 
 }  // namespace
 
@@ -60,10 +57,10 @@ ReadReport readDestrimoReport(std::string_view text) {
         const auto& row = table.rows[i];
         const auto x = static_cast<double>(i + 1);
         observed.x.push_back(x);
-        observed.y.push_back(number(row[2]));
-        observed.marked.push_back(number(row[1]) <= 0.05);
+        observed.y.push_back(cellValue(row[2]));
+        observed.marked.push_back(cellValue(row[1]) <= 0.05);
         mean.x.push_back(x);
-        mean.y.push_back(number(row[3]));
+        mean.y.push_back(cellValue(row[3]));
         panel.xTicks.emplace_back(x, row[0]);
     }
     panel.series = {std::move(observed), std::move(mean)};

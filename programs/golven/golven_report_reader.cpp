@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 
 #include "programs/golven/golven_report.h"
 
@@ -77,8 +76,6 @@ Section readSection(ReportLines& lines, const SectionText& text, long long trial
     return section;
 }
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
 // Counts spread over more values than a figure can show bar by bar are drawn in bins.
 constexpr double mostBars = 60;
 
@@ -88,25 +85,25 @@ FigurePanel histogram(const Section& section) {
     FigureSeries bars{"random nesting counts", SeriesStyle::bars, {}, {}, {}};
     double low = INFINITY, high = -INFINITY;
     for (const auto& entry : section.frequencies) {
-        low = std::min(low, number(entry.first));
-        high = std::max(high, number(entry.first));
+        low = std::min(low, cellValue(entry.first));
+        high = std::max(high, cellValue(entry.first));
     }
     const double width = high - low + 1 > mostBars ? std::ceil((high - low + 1) / 40) : 1;
     bars.barWidth = width;
     panel.yLabel = width > 1 ? "randomised data sets per " + std::to_string(static_cast<long long>(width)) + " counts"
                              : "randomised data sets";
     for (const auto& [value, frequency] : section.frequencies) {
-        const double bin = std::floor((number(value) - low) / width);
+        const double bin = std::floor((cellValue(value) - low) / width);
         const double x = low + bin * width + (width - 1) / 2;
         if (bars.x.empty() || bars.x.back() != x) {
             bars.x.push_back(x);
             bars.y.push_back(0);
         }
-        bars.y.back() += number(frequency);
+        bars.y.back() += cellValue(frequency);
     }
     panel.series.push_back(std::move(bars));
-    panel.lines.push_back({false, number(section.summary[2]), "observed " + section.summary[2]});
-    panel.lines.push_back({false, number(section.summary[6]), "95% cutoff " + section.summary[6]});
+    panel.lines.push_back({false, cellValue(section.summary[2]), "observed " + section.summary[2]});
+    panel.lines.push_back({false, cellValue(section.summary[6]), "95% cutoff " + section.summary[6]});
     return panel;
 }
 

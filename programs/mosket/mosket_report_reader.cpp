@@ -1,6 +1,5 @@
 #include "programs/mosket/mosket_report_reader.h"
 
-#include <cstdlib>
 
 #include "common/character_rows.h"
 #include "common/report.h"
@@ -43,7 +42,7 @@ ReadReport readMosketReport(std::string_view text) {
                                            false);  // rows below the threshold are left out
     lines.expectEnd();
     report.figure.title = "MOSKET: Le Quesne probabilities";
-    report.figure.panels.push_back(probabilityPanel(table, 5, std::strtod(threshold.c_str(), nullptr)));
+    report.figure.panels.push_back(probabilityPanel(table, 5, cellValue(threshold)));
     report.tables.push_back(std::move(table));
     return report;
 }

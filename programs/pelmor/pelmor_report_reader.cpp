@@ -1,6 +1,5 @@
 #include "programs/pelmor/pelmor_report_reader.h"
 
-#include <cstdlib>
 #include <map>
 
 #include "programs/pelmor/pelmor_report.h"
@@ -11,8 +10,6 @@ using namespace pelmor_layout;
 
 namespace {
 
-double number(const std::string& text) { return std::strtod(text.c_str(), nullptr); }
-
 FigurePanel causedPanel(const ResultTable& table, bool randomised) {
     FigurePanel panel;
     panel.xLabel = "taxon";
@@ -21,12 +18,12 @@ FigurePanel causedPanel(const ResultTable& table, bool randomised) {
     FigureSeries caused{randomised ? "caused" : "caused (1st order)", SeriesStyle::bars, {}, {}, {}};
     FigureSeries other{randomised ? "random mean" : "mean caused (2nd order)", SeriesStyle::dashes, {}, {}, {}};
     for (const auto& row : table.rows) {
-        const double taxon = number(row[0]);
+        const double taxon = cellValue(row[0]);
         caused.x.push_back(taxon);
-        caused.y.push_back(number(row[3]));
-        if (randomised) caused.marked.push_back(number(row[6]) <= 0.05);
+        caused.y.push_back(cellValue(row[3]));
+        if (randomised) caused.marked.push_back(cellValue(row[6]) <= 0.05);
         other.x.push_back(taxon);
-        other.y.push_back(number(row[5]));
+        other.y.push_back(cellValue(row[5]));
     }
     panel.series = {std::move(caused), std::move(other)};
     return panel;

@@ -1,6 +1,5 @@
 #include "programs/strumvel/ranking_report_reader.h"
 
-#include <cstdlib>
 #include <map>
 
 #include "programs/strumvel/ranking_report.h"
@@ -151,16 +150,16 @@ ReadReport readRankingReport(std::string_view text) {
     counts.markedLabel = statistic.markedLabel = "compatible core set";
     FigureSeries leftSeries{"characters left", SeriesStyle::line, {0}, {static_cast<double>(left)}, {false}};
     FigureSeries statisticSeries{statistic.yLabel, SeriesStyle::line, {0},
-                                 {std::strtod((byCcsr ? matrixCcsr : matrixDeviate).c_str(), nullptr)}, {false}};
+                                 {cellValue(byCcsr ? matrixCcsr : matrixDeviate)}, {false}};
     for (const auto& it : iterations) {
         left -= it.deleted.size();
         ranking.addRow({it.number, joined(it.deleted), it.selected, it.reducedDeviate, it.reducedCcsr,
                         it.weight, std::to_string(left)});
-        const double x = std::strtod(it.number.c_str(), nullptr);
+        const double x = cellValue(it.number);
         leftSeries.x.push_back(x);
         leftSeries.y.push_back(static_cast<double>(left));
         statisticSeries.x.push_back(x);
-        statisticSeries.y.push_back(std::strtod((byCcsr ? it.reducedCcsr : it.reducedDeviate).c_str(), nullptr));
+        statisticSeries.y.push_back(cellValue(byCcsr ? it.reducedCcsr : it.reducedDeviate));
     }
     leftSeries.marked.assign(leftSeries.x.size(), false);
     leftSeries.marked.back() = true;

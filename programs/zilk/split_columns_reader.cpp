@@ -1,14 +1,9 @@
 #include "programs/zilk/split_columns_reader.h"
 
-#include <cstdlib>
 
 namespace kelm {
 
 namespace {
-
-double numberAt(const std::vector<std::string>& row, std::size_t column) {
-    return std::strtod(row[column].c_str(), nullptr);
-}
 
 }  // namespace
 
@@ -68,10 +63,10 @@ FigurePanel splitStatisticPanel(const ResultTable& table, std::size_t observedCo
         const auto& row = table.rows[s];
         const auto x = static_cast<double>(s + 1);
         observed.x.push_back(x);
-        observed.y.push_back(numberAt(row, observedColumn));
-        observed.marked.push_back(numberAt(row, ptpColumn) <= 0.05);
+        observed.y.push_back(cellValue(row[observedColumn]));
+        observed.marked.push_back(cellValue(row[ptpColumn]) <= 0.05);
         mean.x.push_back(x);
-        mean.y.push_back(numberAt(row, meanColumn));
+        mean.y.push_back(cellValue(row[meanColumn]));
     }
     panel.series = {std::move(observed), std::move(mean)};
     return panel;
@@ -87,7 +82,7 @@ FigurePanel splitPtpPanel(const ResultTable& table, const std::vector<std::size_
         FigureSeries series{labels[c], SeriesStyle::points, {}, {}, {}};
         for (std::size_t s = 0; s < table.rows.size(); ++s) {
             series.x.push_back(static_cast<double>(s + 1));
-            series.y.push_back(numberAt(table.rows[s], ptpColumns[c]));
+            series.y.push_back(cellValue(table.rows[s][ptpColumns[c]]));
         }
         panel.series.push_back(std::move(series));
     }
