@@ -1,8 +1,9 @@
 #pragma once
 // Draws of later trials made ahead, on all cores, from the states the random source will be in.
 //
-// The generator's step is linear over GF(2) on its 256 state bits, so a fixed number of steps is
-// one 256 by 256 bit matrix: RandomJump moves a source on by that many calls of next() at once.
+// The generator's step is linear over GF(2) on its 256 state bits, so any number of steps is a
+// polynomial of degree below 256 in the step (its characteristic polynomial, of degree 256, being
+// zero on it): RandomJump moves a source on by that many calls of next() at once.
 // A trial whose draws take a known number of calls (every draw one call unless Lemire's method
 // rejects it, about once in 10^17 draws of the suite's bounds) can then start from the state a
 // jump gives. drawAhead checks each trial's end against the next one's start and draws again,
@@ -25,12 +26,15 @@ public:
     void apply(RandomSource& random) const;
 
 private:
-    using State = std::array<std::uint64_t, 4>;
-    using Map = std::array<State, 256>;  // the image of each state bit
-    static State image(const Map& map, const State& state);
-    static Map compose(const Map& outer, const Map& inner);
+    // A polynomial over GF(2) of degree below 256, bit i the coefficient of x^i.
+    using Polynomial = std::array<std::uint64_t, 4>;
+    // The step's characteristic polynomial without its x^256 term, found once.
+    static const Polynomial& stepPolynomial();
+    static Polynomial characteristicPolynomial();
 
-    Map map_;
+    // x^steps modulo the step's characteristic polynomial: moving on by `steps` calls is this
+    // polynomial of the step, 256 single steps at most.
+    Polynomial power_;
 };
 
 // Makes trial t's draws, for t = 0 .. count - 1, as if drawn one after another from `random`:

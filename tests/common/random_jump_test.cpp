@@ -18,6 +18,19 @@ TEST(RandomJump, MovesOnAsThatManyCalls) {
     }
 }
 
+// Jumps far beyond stepping: two jumps land where one of their sum does.
+TEST(RandomJump, LongJumpsAdd) {
+    const std::uint64_t steps[][2] = {{1ull << 40, 1ull << 40}, {123456789012345ull, 987654321ull},
+                                      {~0ull - 5, 5}};
+    for (const auto& [a, b] : steps) {
+        RandomSource twice(3), once(3);
+        RandomJump(a).apply(twice);
+        RandomJump(b).apply(twice);
+        RandomJump(a + b).apply(once);
+        EXPECT_TRUE(twice == once) << a << " + " << b;
+    }
+}
+
 // Trials of permutations of 20 taxa, drawn one after another and ahead.
 TEST(RandomJump, DrawsAheadAsOneThreadDraws) {
     constexpr std::size_t taxa = 20, perTrial = 3, trials = 50;
