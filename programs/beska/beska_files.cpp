@@ -1,5 +1,9 @@
 #include "programs/beska/beska_files.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -141,6 +145,7 @@ bool LineFile::refill() {
     if (atEnd_) return false;
     const std::size_t kept = end_ - begin_;
     if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    bufferStart_ += static_cast<std::int64_t>(begin_);
     if (kept == buffer_.size()) buffer_.resize(2 * buffer_.size());
     begin_ = 0;
     end_ = kept;
@@ -179,17 +184,103 @@ std::optional<std::string_view> LineFile::nextLine() {
     }
 }
 
-void LineFile::rewind() {
-    std::rewind(file_);
+void LineFile::rewind() { seek(0); }
+
+void LineFile::seek(std::int64_t offset) {
+    if (fseeko(file_, static_cast<off_t>(offset), SEEK_SET) != 0) throw FatalError(invalidNumber, "read " + path_);
+    bufferStart_ = offset;
     begin_ = end_ = 0;
     atEnd_ = false;
 }
+
+PlacedFile::PlacedFile(const std::string& path) {
+    descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (descriptor_ < 0) return;
+    struct stat status {};
+    if (::fstat(descriptor_, &status) != 0 || !S_ISREG(status.st_mode)) {
+        ::close(descriptor_);
+        descriptor_ = -1;
+        return;
+    }
+    size_ = static_cast<std::int64_t>(status.st_size);
+}
+
+PlacedFile::~PlacedFile() {
+    if (descriptor_ >= 0) ::close(descriptor_);
+}
+
+bool PlacedFile::read(std::int64_t offset, std::size_t length, char* into) const {
+    while (length > 0) {
+        const ssize_t got = ::pread(descriptor_, into, length, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        const auto taken = static_cast<std::size_t>(got);
+        into += taken;
+        length -= taken;
+        offset += static_cast<std::int64_t>(taken);
+    }
+    return true;
+}
+
+namespace {
+
+// Where the states of data set d begin in a perm.tmp laid out as the permuted data sets stage
+// writes it: after the first line, data sets of C lines of T states and a line feed, each
+// followed by an empty line.
+std::int64_t permStatesStart(std::int64_t headerBytes, std::size_t taxa, std::size_t characters,
+                             std::int64_t dataSet) {
+    const auto dataSetBytes = static_cast<std::int64_t>(characters * (taxa + 1)) + 1;
+    return headerBytes + dataSet * dataSetBytes;
+}
+
+// A line of `width` bytes before its line feed, as a writer of the procedure leaves it: no line
+// feed inside and no carriage return before the line feed.
+bool wholeLine(const char* line, std::size_t width) {
+    return std::memchr(line, '\n', width + 1) == line + width && (width == 0 || line[width - 1] != '\r');
+}
+
+}  // namespace
 
 PermFileReader::PermFileReader(const std::string& path) : file_(path) {
     const auto first = file_.nextLine();
     if (!first) throw FatalError(readPastEnd, "perm.tmp, which is empty");
     header_ = readPermHeader(*first);
+    headerBytes_ = file_.position();
     file_.rewind();
+}
+
+void PermFileReader::resumeAt(std::int64_t dataSet) {
+    if (dataSet == 0) {
+        file_.rewind();
+        lineNumber_ = 0;
+        return;
+    }
+    const auto taxa = static_cast<std::size_t>(header_.taxonCount);
+    const auto characters = static_cast<std::size_t>(header_.characterCount);
+    // The empty line before the data set is the line skipped first.
+    file_.seek(permStatesStart(headerBytes_, taxa, characters, dataSet) - 1);
+    lineNumber_ = dataSet * (header_.characterCount + 1);
+}
+
+PermDataSetPlaces::PermDataSetPlaces(const PermFileReader& perm, const std::string& path)
+    : file_(path),
+      taxa_(static_cast<std::size_t>(perm.header().taxonCount)),
+      characters_(static_cast<std::size_t>(perm.header().characterCount)),
+      headerBytes_(perm.headerBytes()) {}
+
+bool PermDataSetPlaces::read(std::int64_t dataSet, std::vector<char>& raw, std::vector<char>& states) const {
+    // From the line feed that ends the line skipped before the data set (the first line, or the
+    // empty line) to the line feed of its last line.
+    const std::int64_t start = permStatesStart(headerBytes_, taxa_, characters_, dataSet) - 1;
+    const std::size_t lineBytes = taxa_ + 1;
+    raw.resize(1 + characters_ * lineBytes);
+    if (!file_.read(start, raw.size(), raw.data()) || raw[0] != '\n') return false;
+    states.resize(taxa_ * characters_);
+    for (std::size_t j = 0; j < characters_; ++j) {
+        const char* line = raw.data() + 1 + j * lineBytes;
+        if (!wholeLine(line, taxa_)) return false;
+        std::memcpy(states.data() + j * taxa_, line, taxa_);
+    }
+    return true;
 }
 
 std::optional<std::string_view> PermFileReader::nextLine() {
@@ -239,6 +330,11 @@ std::optional<std::string_view> SplitFileReader::nextLine() {
     return line;
 }
 
+void SplitFileReader::resumeAt(std::int64_t offset, std::int64_t lineNumber) {
+    file_.seek(offset);
+    lineNumber_ = lineNumber;
+}
+
 bool SplitFileReader::nextBlock(std::vector<std::string>& lines) {
     std::optional<std::string_view> countLine;
     // The count is read as a number is: blank lines before it are passed over.
@@ -266,6 +362,43 @@ bool SplitFileReader::nextBlock(std::vector<std::string>& lines) {
         lines[read].assign(*text);
     }
     lines.resize(read);
+    return true;
+}
+
+SplitBlockPlaces::SplitBlockPlaces(int taxonCount, const std::string& path)
+    : file_(path), lineBytes_(static_cast<std::size_t>(std::max(taxonCount, 0)) + 25) {}
+
+bool SplitBlockPlaces::next(Block& block) {
+    // The count: at most ten digits and the line feed.
+    char text[11];
+    const std::int64_t left = file_.size() - offset_;
+    const auto length = static_cast<std::size_t>(std::clamp<std::int64_t>(left, 0, sizeof text));
+    if (length == 0 || !file_.read(offset_, length, text)) return false;
+    std::int64_t count = 0;
+    std::size_t digits = 0;
+    for (; digits < length && text[digits] >= '0' && text[digits] <= '9'; ++digits) {
+        count = count * 10 + (text[digits] - '0');
+    }
+    if (digits == 0 || digits == length || text[digits] != '\n' || count > INT32_MAX) return false;
+    const std::int64_t linesStart = offset_ + static_cast<std::int64_t>(digits) + 1;
+    const std::int64_t end = linesStart + count * static_cast<std::int64_t>(lineBytes_);
+    if (end > file_.size()) return false;
+    block = Block{offset_, lineNumber_, count, linesStart};
+    offset_ = end;
+    lineNumber_ += 1 + count;
+    return true;
+}
+
+bool SplitBlockPlaces::read(const Block& block, std::vector<char>& raw, std::vector<std::string>& lines) const {
+    const auto count = static_cast<std::size_t>(block.count);
+    raw.resize(count * lineBytes_);
+    if (!file_.read(block.linesOffset, raw.size(), raw.data())) return false;
+    lines.resize(count);
+    for (std::size_t i = 0; i < count; ++i) {
+        const char* line = raw.data() + i * lineBytes_;
+        if (!wholeLine(line, lineBytes_ - 1)) return false;
+        lines[i].assign(line, lineBytes_ - 1);
+    }
     return true;
 }
 

@@ -110,6 +110,10 @@ public:
     // the end of the file.
     std::optional<std::string_view> nextLine();
     void rewind();
+    // The place in the file of the next line nextLine() hands out.
+    std::int64_t position() const { return bufferStart_ + static_cast<std::int64_t>(begin_); }
+    // Goes on from `offset`, as if the lines before it had been handed out.
+    void seek(std::int64_t offset);
 
 private:
     bool refill();
@@ -117,9 +121,29 @@ private:
     std::FILE* file_ = nullptr;
     std::string path_;
     std::vector<char> buffer_;  // what has been read: [begin_, end_) not yet handed out
+    std::int64_t bufferStart_ = 0;  // the place in the file of buffer_[0]
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+};
+
+// A file of the procedure read at given places, from any thread at once.
+class PlacedFile {
+public:
+    // A file that cannot be opened, or that is no regular file, is not usable.
+    explicit PlacedFile(const std::string& path);
+    ~PlacedFile();
+    PlacedFile(const PlacedFile&) = delete;
+    PlacedFile& operator=(const PlacedFile&) = delete;
+
+    bool usable() const { return descriptor_ >= 0; }
+    std::int64_t size() const { return size_; }
+    // The `length` bytes at `offset`; false when the file does not hold them all.
+    bool read(std::int64_t offset, std::size_t length, char* into) const;
+
+private:
+    int descriptor_ = -1;
+    std::int64_t size_ = 0;
 };
 
 // perm.tmp read data set by data set, in large blocks, without holding the whole file: the
@@ -138,13 +162,39 @@ public:
     // A data set that the file ends inside after its first line, or a line of it with fewer
     // than T states, is the fatal error 100 with the line's number.
     bool nextDataSet(std::vector<char>& states);
+    // Goes on from data set `dataSet` as the file would be read when every data set before it
+    // stands as the permuted data sets stage writes it (see PermDataSetPlaces).
+    void resumeAt(std::int64_t dataSet);
+    // The bytes of the first line with its line end.
+    std::int64_t headerBytes() const { return headerBytes_; }
 
 private:
     std::optional<std::string_view> nextLine();
 
     LineFile file_;
     PermHeader header_;
+    std::int64_t headerBytes_ = 0;
     std::int64_t lineNumber_ = 0;  // of the line last read
+};
+
+// The data sets of perm.tmp at the places where the permuted data sets stage writes them: after
+// the first line, every line T states and a line feed, an empty line after every data set. So
+// data set d can be read by its number from any thread, without the data sets before it. Each
+// data set's bytes are checked: one that does not stand so (carriage returns, lines of other
+// lengths, a file cut short) is refused, and the data sets from it on are read in order.
+class PermDataSetPlaces {
+public:
+    explicit PermDataSetPlaces(const PermFileReader& perm, const std::string& path = permFileName);
+
+    bool usable() const { return file_.usable() && headerBytes_ > 0; }
+    // Data set d into `states`, character-major, when it stands at its place; `raw` is scratch.
+    bool read(std::int64_t dataSet, std::vector<char>& raw, std::vector<char>& states) const;
+
+private:
+    PlacedFile file_;
+    std::size_t taxa_;
+    std::size_t characters_;
+    std::int64_t headerBytes_;
 };
 
 // The data set `number` (0 to n) as the next one of `perm`; a perm.tmp that ends before it is
@@ -168,6 +218,8 @@ public:
     // the fatal error 106, a split line cut short the fatal error 100. The strings of `lines`
     // are reused from one block to the next.
     bool nextBlock(std::vector<std::string>& lines);
+    // Goes on from the block whose count line is line lineNumber + 1, at `offset`.
+    void resumeAt(std::int64_t offset, std::int64_t lineNumber);
 
 private:
     std::optional<std::string_view> nextLine();
@@ -175,6 +227,37 @@ private:
     LineFile file_;
     std::size_t lineWidth_;
     std::int64_t lineNumber_ = 0;  // of the line last read
+};
+
+// The blocks of splt.tmp at the places where the split extraction stage writes them: a count
+// line of digits alone, then split lines of exactly T entries, a blank and the 23 characters of
+// the code. Only the count lines are read in order, to find where each block starts; the split
+// lines are read from any thread and checked. A block that does not stand so is refused, and the
+// blocks from it on are read in order by SplitFileReader.
+class SplitBlockPlaces {
+public:
+    SplitBlockPlaces(int taxonCount, const std::string& path = spltFileName);
+
+    struct Block {
+        std::int64_t offset = 0;      // of the count line
+        std::int64_t lineNumber = 0;  // lines before the count line
+        std::int64_t count = 0;
+        std::int64_t linesOffset = 0;  // of the first split line
+    };
+    bool usable() const { return file_.usable(); }
+    // Where the next block starts (its count not yet read).
+    Block upcoming() const { return Block{offset_, lineNumber_, 0, 0}; }
+    // In order: the place and count of the next block. False when its count line does not stand
+    // as the stage writes it, or the file is too short for its split lines.
+    bool next(Block& block);
+    // The split lines of `block`, as they stand, when each is laid out as above; `raw` is scratch.
+    bool read(const Block& block, std::vector<char>& raw, std::vector<std::string>& lines) const;
+
+private:
+    PlacedFile file_;
+    std::size_t lineBytes_;  // with the line feed
+    std::int64_t offset_ = 0;
+    std::int64_t lineNumber_ = 0;
 };
 
 }  // namespace kelm::beska

@@ -1,13 +1,16 @@
 #pragma once
 // The later stages go through the data sets of perm.tmp in order; once read, data sets are
-// independent. They are taken in batches: a batch is worked on all cores while the calling
-// thread writes out the batch before it and reads in the one after it, so that reading and
-// writing, which must keep their order, overlap the work.
+// independent. A fixed pool of workers takes them one at a time: each is admitted in order (the
+// part of reading that must keep its order, often nothing), worked on by a worker (reading it
+// from its place in the file, and what is made of it), and handed out in order on the calling
+// thread (writing). A ring of slots bounds how far the work runs ahead of the writing.
 
 #include <algorithm>
-#include <atomic>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -15,72 +18,133 @@
 
 namespace kelm::beska {
 
-// Data sets per batch: four per worker, so that a worker held up (by other work on the
-// machine) leaves its share to the others, or fewer when a data set and what is made of it take
-// `bytesPerDataSet`, so that the three batches in flight stay within a bounded amount of memory.
-inline std::size_t dataSetBatchSize(std::size_t bytesPerDataSet) {
+// Slots of the ring: four per worker, so that a worker held up (by other work on the machine)
+// leaves its share to the others, or fewer when a data set and what is made of it take
+// `bytesPerDataSet`, so that the data sets in flight stay within a bounded amount of memory.
+inline std::size_t dataSetSlotCount(std::size_t bytesPerDataSet) {
     constexpr std::size_t budget = std::size_t{768} << 20;
-    const std::size_t byMemory = std::max<std::size_t>(1, budget / 3 / std::max<std::size_t>(bytesPerDataSet, 1));
+    const std::size_t byMemory = std::max<std::size_t>(1, budget / std::max<std::size_t>(bytesPerDataSet, 1));
     return std::min<std::size_t>(4 * workerThreadCount(), byMemory);
 }
 
-// Calls work(i, worker) for i in [0, count) on the workers, each taking the next index as it
-// becomes free; worker is below workerThreadCount().
-template <typename Work>
-void workOnAllCores(std::size_t count, Work&& work) {
-    const std::size_t workers = std::min<std::size_t>(workerThreadCount(), count);
-    std::atomic<std::size_t> next{0};
-    const auto take = [&](unsigned worker) {
-        for (std::size_t i = next++; i < count; i = next++) work(i, worker);
-    };
-    std::vector<std::thread> threads;
-    for (std::size_t w = 1; w < workers; ++w) threads.emplace_back(take, static_cast<unsigned>(w));
-    take(0);
-    for (auto& thread : threads) thread.join();
+// The slot of data set d.
+template <typename Slot>
+Slot& dataSetSlot(std::vector<Slot>& slots, std::int64_t dataSet) {
+    return slots[static_cast<std::size_t>(dataSet) % slots.size()];
 }
 
-// Runs data sets 0 to count - 1 through read(d, slot) on the calling thread in order,
-// work(slot, worker) on the workers, and write(d, slot) on the calling thread in order. Every
-// slot of `slots` (3 * batch of them) is reused from batch to batch.
-template <typename Slot, typename Read, typename Work, typename Write>
-void runDataSetPipeline(std::int64_t count, std::size_t batch, std::vector<Slot>& slots,
-                        Read&& read, Work&& work, Write&& write) {
-    const auto perBatch = static_cast<std::int64_t>(batch);
-    const std::int64_t batches = (count + perBatch - 1) / perBatch;
-    const auto sizeOf = [&](std::int64_t k) {
-        return static_cast<std::size_t>(std::min(perBatch, count - k * perBatch));
-    };
-    const auto slotOf = [&](std::int64_t k, std::size_t i) -> Slot& {
-        return slots[static_cast<std::size_t>(k % 3) * batch + i];
-    };
-    const auto readBatch = [&](std::int64_t k) {
-        for (std::size_t i = 0; i < sizeOf(k); ++i) read(k * perBatch + static_cast<std::int64_t>(i), slotOf(k, i));
-    };
-    const auto writeBatch = [&](std::int64_t k) {
-        for (std::size_t i = 0; i < sizeOf(k); ++i) write(k * perBatch + static_cast<std::int64_t>(i), slotOf(k, i));
-    };
-    const auto workBatch = [&](std::int64_t k) {
-        workOnAllCores(sizeOf(k), [&](std::size_t i, unsigned worker) { work(slotOf(k, i), worker); });
-    };
-    if (batches > 0) readBatch(0);
-    for (std::int64_t k = 0; k < batches; ++k) {
-        if (workerThreadCount() <= 1) {
-            workBatch(k);
-            if (k > 0) writeBatch(k - 1);
-            if (k + 1 < batches) readBatch(k + 1);
-            continue;
+// Runs data sets first to count - 1 through
+//   admit(d, slot) -> bool   one call at a time, in order of d, on any thread;
+//   work(d, slot, worker) -> bool   on the workers (worker below workerThreadCount());
+//   emit(d, slot)   on the calling thread, in order of d.
+// admit or work returning false means that data set d cannot be taken this way: every data set
+// before it is emitted, none from it on, and d is returned. Otherwise count is returned. An
+// exception thrown for data set d is thrown again once the data sets before it are emitted.
+// Each slot is reused once the data set in it is emitted.
+template <typename Slot, typename Admit, typename Work, typename Emit>
+std::int64_t runDataSetPipeline(std::int64_t first, std::int64_t count, std::vector<Slot>& slots,
+                                Admit&& admit, Work&& work, Emit&& emit) {
+    if (workerThreadCount() <= 1 || slots.size() <= 1) {
+        for (std::int64_t d = first; d < count; ++d) {
+            Slot& slot = dataSetSlot(slots, d);
+            if (!admit(d, slot) || !work(d, slot, 0u)) return d;
+            emit(d, slot);
         }
-        std::thread workers([&] { workBatch(k); });
-        try {
-            if (k > 0) writeBatch(k - 1);
-            if (k + 1 < batches) readBatch(k + 1);
-        } catch (...) {
-            workers.join();
-            throw;
-        }
-        workers.join();
+        return count;
     }
-    if (batches > 0) writeBatch(batches - 1);
+
+    enum class State { free, admitted, done, refused, failed };
+    struct Progress {
+        State state = State::free;
+        std::exception_ptr error;
+    };
+    const auto ring = static_cast<std::int64_t>(slots.size());
+    std::vector<Progress> progress(slots.size());
+    std::mutex admission;  // held while a data set is admitted: admissions keep their order
+    std::mutex stateLock;
+    std::condition_variable changed;
+    std::int64_t next = first;
+    std::int64_t emitted = first;  // data sets before it are emitted; their slots are free
+    bool stopping = false;
+
+    const auto finish = [&](std::int64_t d, State state, std::exception_ptr error) {
+        {
+            const std::lock_guard<std::mutex> lock(stateLock);
+            Progress& p = progress[static_cast<std::size_t>(d % ring)];
+            p.state = state;
+            p.error = std::move(error);
+            if (state != State::done) stopping = true;
+        }
+        changed.notify_all();
+    };
+    const auto take = [&](unsigned worker) {
+        while (true) {
+            std::int64_t d = 0;
+            {
+                const std::lock_guard<std::mutex> admitting(admission);
+                {
+                    std::unique_lock<std::mutex> lock(stateLock);
+                    changed.wait(lock, [&] { return stopping || next >= count || next - emitted < ring; });
+                    if (stopping || next >= count) return;
+                    d = next++;
+                }
+                bool admitted = false;
+                try {
+                    admitted = admit(d, dataSetSlot(slots, d));
+                } catch (...) {
+                    finish(d, State::failed, std::current_exception());
+                    return;
+                }
+                if (!admitted) {
+                    finish(d, State::refused, nullptr);
+                    return;
+                }
+            }
+            try {
+                finish(d, work(d, dataSetSlot(slots, d), worker) ? State::done : State::refused, nullptr);
+            } catch (...) {
+                finish(d, State::failed, std::current_exception());
+            }
+        }
+    };
+
+    std::vector<std::thread> workers;
+    const auto stopAll = [&] {
+        {
+            const std::lock_guard<std::mutex> lock(stateLock);
+            stopping = true;
+        }
+        changed.notify_all();
+        for (auto& thread : workers) thread.join();
+    };
+    const auto wanted = std::min<std::int64_t>(workerThreadCount(), count - first);
+    for (std::int64_t w = 0; w < wanted; ++w) workers.emplace_back(take, static_cast<unsigned>(w));
+    try {
+        for (std::int64_t d = first; d < count; ++d) {
+            Progress* p = &progress[static_cast<std::size_t>(d % ring)];
+            {
+                std::unique_lock<std::mutex> lock(stateLock);
+                changed.wait(lock, [&] { return p->state != State::free && p->state != State::admitted; });
+            }
+            if (p->state == State::failed) std::rethrow_exception(p->error);
+            if (p->state == State::refused) {
+                stopAll();
+                return d;
+            }
+            emit(d, dataSetSlot(slots, d));
+            {
+                const std::lock_guard<std::mutex> lock(stateLock);
+                p->state = State::free;
+                emitted = d + 1;
+            }
+            changed.notify_all();
+        }
+    } catch (...) {
+        stopAll();
+        throw;
+    }
+    stopAll();
+    return count;
 }
 
 }  // namespace kelm::beska

@@ -23,6 +23,9 @@ double readBack(double value) { return std::strtod(scientific23(value).c_str(), 
 
 // One data set in flight: its states, its block of splits, what was measured.
 struct DataSetWork {
+    std::vector<char> raw;       // the data set's bytes as they stand in perm.tmp
+    std::vector<char> rawBlock;  // and its block's split lines in splt.tmp
+    SplitBlockPlaces::Block block;
     std::vector<char> states;
     std::vector<std::string> splitLines;
     SplitList splits;
@@ -135,38 +138,74 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     // Taxa are 16-bit numbers in the state lists, as in the files' counts.
     if (taxa > 65535) throw FatalError(invalidNumber, "perm.tmp counts");
     const std::size_t sizeCount = static_cast<std::size_t>(taxa / 2) + 1;
-    const std::size_t batch = dataSetBatchSize(bytesPerDataSet(taxa, characters));
-    std::vector<DataSetWork> slots(3 * batch, DataSetWork(taxa, sizeCount));
+    std::vector<DataSetWork> slots(dataSetSlotCount(bytesPerDataSet(taxa, characters)),
+                                   DataSetWork(taxa, sizeCount));
 
     std::vector<CharacterValues> values;
     std::vector<ObservedSplit> observed;
     std::vector<bool> sizeSeen(sizeCount, false);
+    // The values of the observed data set serve every data set: they are formed when it is
+    // admitted, before any data set is measured.
+    const auto observedValues = [&](std::int64_t dataSet, const DataSetWork& w) {
+        if (dataSet == 0) values = characterValues(w.states, taxa, characters, symbols);
+    };
+    const auto measure = [&](DataSetWork& w) {
+        parseBlock(w);
+        w.sets.build(w.states, taxa, characters, symbols, values);
+        measureDataSet(w.sets, w.splits, characters, &w.measures, w.best);
+        formPerSizeValues(w);
+        return true;
+    };
+    const auto emit = [&](std::int64_t dataSet, DataSetWork& w) {
+        if (dataSet == 0) {
+            observed = observedSplits(w, taxa);
+            for (const auto& split : observed) {
+                files.observed.line(scientific23(split.support) + " " + std::to_string(split.conflict));
+            }
+        }
+        writePerSizeLines(files.perSize, w, sizeSeen);
+        countExtremes(w, observed);
+        if (dataSet == trials) writeDataSetFile(files.dataSet, w.states, taxa, characters);
+        shown(dataSet);
+    };
+    const std::int64_t dataSets = trials + 1;
+
+    // Each worker reads its data set and its block from their places; only the count lines of
+    // splt.tmp are read in order. From the first data set or block that does not stand where
+    // the layout puts it, both files are read in order.
+    std::int64_t inOrderFrom = 0;
+    const PermDataSetPlaces places(perm);
+    SplitBlockPlaces blocks(taxa);
+    if (places.usable() && blocks.usable()) {
+        inOrderFrom = runDataSetPipeline(
+            0, dataSets, slots,
+            [&](std::int64_t dataSet, DataSetWork& w) {
+                w.block = blocks.upcoming();
+                if (!blocks.next(w.block)) return false;
+                if (dataSet > 0) return true;
+                if (!places.read(0, w.raw, w.states)) return false;
+                observedValues(0, w);
+                return true;
+            },
+            [&](std::int64_t dataSet, DataSetWork& w, unsigned) {
+                if (dataSet > 0 && !places.read(dataSet, w.raw, w.states)) return false;
+                return blocks.read(w.block, w.rawBlock, w.splitLines) && measure(w);
+            },
+            emit);
+        if (inOrderFrom == dataSets) return observed;
+        const SplitBlockPlaces::Block& from = dataSetSlot(slots, inOrderFrom).block;
+        perm.resumeAt(inOrderFrom);
+        splits.resumeAt(from.offset, from.lineNumber);
+    }
     runDataSetPipeline(
-        trials + 1, batch, slots,
+        inOrderFrom, dataSets, slots,
         [&](std::int64_t dataSet, DataSetWork& w) {
             readDataSet(perm, dataSet, w.states);
             readBlock(splits, dataSet, w);
-            // The values of the observed data set serve every data set.
-            if (dataSet == 0) values = characterValues(w.states, taxa, characters, symbols);
+            observedValues(dataSet, w);
+            return true;
         },
-        [&](DataSetWork& w, unsigned) {
-            parseBlock(w);
-            w.sets.build(w.states, taxa, characters, symbols, values);
-            measureDataSet(w.sets, w.splits, characters, &w.measures, w.best);
-            formPerSizeValues(w);
-        },
-        [&](std::int64_t dataSet, DataSetWork& w) {
-            if (dataSet == 0) {
-                observed = observedSplits(w, taxa);
-                for (const auto& split : observed) {
-                    files.observed.line(scientific23(split.support) + " " + std::to_string(split.conflict));
-                }
-            }
-            writePerSizeLines(files.perSize, w, sizeSeen);
-            countExtremes(w, observed);
-            if (dataSet == trials) writeDataSetFile(files.dataSet, w.states, taxa, characters);
-            shown(dataSet);
-        });
+        [&](std::int64_t, DataSetWork& w, unsigned) { return measure(w); }, emit);
     return observed;
 }
 

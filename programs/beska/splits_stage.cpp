@@ -25,29 +25,49 @@ void extractAllSplits(PermFileReader& perm,
     const int taxa = perm.header().taxonCount;
     const int characters = perm.header().characterCount;
     struct Slot {
+        std::vector<char> raw;  // the data set's bytes as they stand in perm.tmp
         std::vector<char> states;
         std::string block;
     };
     // A character gives at most 15 splits, each a line of T entries and a code.
     const auto taxaBytes = static_cast<std::size_t>(taxa);
     const auto characterLines = static_cast<std::size_t>(characters);
-    const std::size_t batch =
-        dataSetBatchSize(characterLines * taxaBytes + 15 * characterLines * (taxaBytes + 25));
-    std::vector<Slot> slots(3 * batch);
+    std::vector<Slot> slots(dataSetSlotCount(2 * characterLines * (taxaBytes + 1) +
+                                             15 * characterLines * (taxaBytes + 25)));
     std::vector<SplitRecorder> recorders(workerThreadCount(), SplitRecorder(taxa));
     const auto powers = powersOfTwo<long double>(taxa);
+    const auto extract = [&](Slot& slot, unsigned worker) {
+        SplitRecorder& recorder = recorders[worker];
+        extractSplits(slot.states, taxa, characters, recorder);
+        slot.block.clear();
+        appendSplitBlock(recorder, taxa, powers, slot.block);
+        return true;
+    };
+    const auto emit = [&](std::int64_t dataSet, const Slot& slot) { writeBlock(dataSet, slot.block); };
     // Data sets 0 to n: n + 1 of them, which for the largest trial count needs more than 32 bits.
     const std::int64_t dataSets = std::int64_t{perm.header().trials} + 1;
+
+    // Each worker reads its data sets from their places; from the first that does not stand
+    // where the layout puts it, the data sets are read in order.
+    std::int64_t inOrderFrom = 0;
+    const PermDataSetPlaces places(perm);
+    if (places.usable()) {
+        inOrderFrom = runDataSetPipeline(
+            0, dataSets, slots, [](std::int64_t, Slot&) { return true; },
+            [&](std::int64_t dataSet, Slot& slot, unsigned worker) {
+                return places.read(dataSet, slot.raw, slot.states) && extract(slot, worker);
+            },
+            emit);
+        if (inOrderFrom == dataSets) return;
+        perm.resumeAt(inOrderFrom);
+    }
     runDataSetPipeline(
-        dataSets, batch, slots,
-        [&](std::int64_t dataSet, Slot& slot) { readDataSet(perm, dataSet, slot.states); },
-        [&](Slot& slot, unsigned worker) {
-            SplitRecorder& recorder = recorders[worker];
-            extractSplits(slot.states, taxa, characters, recorder);
-            slot.block.clear();
-            appendSplitBlock(recorder, taxa, powers, slot.block);
+        inOrderFrom, dataSets, slots,
+        [&](std::int64_t dataSet, Slot& slot) {
+            readDataSet(perm, dataSet, slot.states);
+            return true;
         },
-        [&](std::int64_t dataSet, Slot& slot) { writeBlock(dataSet, slot.block); });
+        [&](std::int64_t, Slot& slot, unsigned worker) { return extract(slot, worker); }, emit);
 }
 
 void runSplitsStage(Console& console) {

@@ -168,6 +168,11 @@ TEST(SplitStagesEndToEnd, UnusableFilesEndTheStages) {
          "Runtime error 100 at perm.tmp, which ends before data set 1.", 100},
         {"beska-results", perm, "1\n0011  3.00000000000000E+0000\n",
          "Runtime error 100 at splt.tmp, which ends before the block of data set 1.", 100},
+        // A carriage return ends a line: it is no state of a line one state short.
+        {"beska-splits", "4 1 1  5 A C G T -\nAACC\n\nACA\r\n\n", "",
+         "Runtime error 100 at perm.tmp line 4, where a data set is cut short.", 100},
+        {"beska-results", perm, "1\n0011  3.00000000000000E+000\r\n1\n0101  5.00000000000000E+0000\n",
+         "Runtime error 100 at splt.tmp line 2, where a split line is cut short.", 100},
         // The largest trial count: data sets 0 to 2147483647 are awaited, not none.
         {"beska-splits", "4 1 2147483647  5 A C G T -\nAACC\n\nACAC\n\n", "",
          "Runtime error 100 at perm.tmp, which ends before data set 2.", 100},
@@ -226,6 +231,126 @@ TEST(BeskaDriverOnAlignment, SameSeedSameFilesForAnyThreadCount) {
         }
         EXPECT_EQ(thisSplit, split);
         EXPECT_EQ(thisReport, report);
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// The stages read data sets and blocks from where the writers put them, and from the first
+// that stands otherwise in order: files with carriage returns, longer lines or lines between
+// data sets and blocks give what the plain files give.
+std::string crlfFrom(const std::string& text, std::size_t from) {
+    std::string result = text.substr(0, from);
+    for (std::size_t i = from; i < text.size(); ++i) {
+        if (text[i] == '\n') result += '\r';
+        result += text[i];
+    }
+    return result;
+}
+
+// The text with `line` (0-based) replaced by what `edit` makes of it.
+template <typename Edit>
+std::string editLine(const std::string& text, std::size_t line, Edit edit) {
+    std::size_t start = 0;
+    for (std::size_t i = 0; i < line; ++i) start = text.find('\n', start) + 1;
+    const std::size_t end = text.find('\n', start);
+    return text.substr(0, start) + edit(text.substr(start, end - start)) + text.substr(end);
+}
+
+TEST(SplitStagesEndToEnd, FilesLaidOutOtherwiseReadAsThePlainOnes) {
+    const PermFile perm = makePermFile(70, 36, 24, 9);
+    const StageRun plain = runStages(perm, "1");
+    ASSERT_EQ(plain.resultsStatus, 0) << plain.console;
+    const std::size_t dataSetLines = 37;
+    const auto append = [](const std::string& more) { return [more](const std::string& line) { return line + more; }; };
+
+    const struct {
+        const char* what;
+        std::string perm;
+    } permCases[] = {
+        {"carriage returns from data set 5 on",
+         crlfFrom(perm.text, perm.text.find("\n\n") + 1 + 4 * dataSetLines * 71)},
+        {"a longer line in data set 3", editLine(perm.text, 1 + 3 * dataSetLines + 7, append("xyz"))},
+        {"a line between data sets 7 and 8", editLine(perm.text, 8 * dataSetLines, append("between"))},
+        {"more after the last data set", perm.text + "AAAA\nCCCC\n"},
+    };
+    for (const auto& c : permCases) {
+        PermFile changed = perm;
+        changed.text = c.perm;
+        for (const std::string threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + threads);
+            const StageRun run = runStages(changed, threads);
+            ASSERT_EQ(run.resultsStatus, 0) << run.console;
+            EXPECT_EQ(run.split, plain.split);
+            EXPECT_EQ(run.res, plain.res);
+            EXPECT_EQ(run.testr, plain.testr);
+            EXPECT_EQ(run.temp, plain.temp);
+            EXPECT_EQ(run.report, plain.report);
+        }
+    }
+
+    const auto blockStart = [&](int block) {
+        std::size_t line = 0;
+        const auto splitLines = lines(plain.split);
+        for (int b = 0; b < block; ++b) line += 1 + std::stoul(splitLines[line]);
+        return line;
+    };
+    const struct {
+        const char* what;
+        std::string split;
+    } splitCases[] = {
+        {"carriage returns from block 6 on", crlfFrom(plain.split, [&] {
+             std::size_t offset = 0;
+             for (std::size_t i = 0; i < blockStart(6); ++i) offset = plain.split.find('\n', offset) + 1;
+             return offset;
+         }())},
+        {"a count with leading zeros in block 2", editLine(plain.split, blockStart(2), [](const std::string& line) { return "00" + line; })},
+        {"more after a code in block 9", editLine(plain.split, blockStart(9) + 1, append(" more"))},
+        {"an empty line before block 4", editLine(plain.split, blockStart(4), [](const std::string& line) { return "\n" + line; })},
+    };
+    for (const auto& c : splitCases) {
+        for (const std::string threads : {"1", "4"}) {
+            SCOPED_TRACE(std::string(c.what) + ", threads " + threads);
+            const ScratchDirectory dir("kelm-beska-stages");
+            writeFile(dir / "perm.tmp", perm.text);
+            writeFile(dir / "splt.tmp", c.split);
+            writeFile(dir / "info.tmp", "24 1\ny 1\nresult.txt\n");
+            const ProgramRun run = runInDirectory(dir.path(), "beska-results", "", "KELM_THREADS=" + threads);
+            ASSERT_EQ(run.status, 0) << run.console << run.errors;
+            EXPECT_EQ(readFile(dir / "res.tmp"), plain.res);
+            EXPECT_EQ(readFile(dir / "testr.tmp"), plain.testr);
+            EXPECT_EQ(afterFirstLine(readFile(dir / "result.txt")), plain.report);
+        }
+    }
+}
+
+// A perm.tmp cut inside data set 10: the blocks of data sets 0 to 9 are written, whatever the
+// number of workers, and the stage ends with the line where the data set breaks off.
+TEST(SplitStagesEndToEnd, PermFileCutShortLeavesTheBlocksBeforeIt) {
+    const PermFile perm = makePermFile(20, 30, 24, 3);
+    const StageRun plain = runStages(perm, "1");
+    const std::size_t cut = [&] {
+        std::size_t offset = 0;
+        for (int line = 0; line < 1 + 10 * 31 + 12; ++line) offset = perm.text.find('\n', offset) + 1;
+        return offset + 5;
+    }();
+    std::size_t firstTen = 0;
+    for (int block = 0, line = 0; block < 10; ++block) {
+        const auto splitLines = lines(plain.split);
+        const auto count = std::stoul(splitLines[static_cast<std::size_t>(line)]);
+        for (std::size_t i = 0; i <= count; ++i) firstTen = plain.split.find('\n', firstTen) + 1;
+        line += static_cast<int>(count) + 1;
+    }
+    for (const std::string threads : {"1", "4", "64"}) {
+        const ScratchDirectory dir("kelm-beska-stages");
+        writeFile(dir / "perm.tmp", perm.text.substr(0, cut));
+        const ProgramRun run = runInDirectory(dir.path(), "beska-splits", "", "KELM_THREADS=" + threads);
+        EXPECT_EQ(run.status, 100) << threads;
+        EXPECT_NE(run.console.find("Runtime error 100 at perm.tmp line 324, where a data set is cut short."),
+                  std::string::npos) << run.console;
+        EXPECT_EQ(readFile(dir / "splt.tmp"), plain.split.substr(0, firstTen)) << threads;
     }
 }
 
