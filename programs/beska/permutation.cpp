@@ -1,15 +1,19 @@
 #include "programs/beska/permutation.h"
 
 #include <algorithm>
-#include <array>
+#include <condition_variable>
 #include <cstring>
+#include <exception>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 
+#include "common/cpu_features.h"
 #include "common/errors.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/random.h"
-#include "common/trial_engine.h"
+#include "common/random_jump.h"
 #include "programs/beska/beska_files.h"
 
 namespace kelm::beska {
@@ -91,99 +95,262 @@ void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
 
 namespace {
 
-// Output is handed to the file in blocks of this size.
-constexpr std::size_t writeBlock = std::size_t{1} << 20;
+// A unit of work is a run of characters of consecutive data sets, numbered across the data
+// sets (character g is character g % C of data set g / C); a block is a run of units, handed
+// to the file at once.
+constexpr std::int64_t drawsPerUnit = std::int64_t{1} << 16;
+constexpr std::int64_t bytesPerBlock = std::int64_t{4} << 20;
+// Blocks in memory at once: the one being written and those the workers fill meanwhile.
+constexpr std::size_t blocksInFlight = 6;
 
-// One trial of the engine is one character of one permuted data set; a group is a data set.
-class PermutationJob {
+// Where the characters of the permuted data sets lie in the text after the observed data set:
+// a line of T states and its line end per character, and an empty line after each data set.
+struct PermutedLayout {
+    std::int64_t taxa = 0;
+    std::int64_t characters = 0;
+
+    std::int64_t offset(std::int64_t g) const { return g * (taxa + 1) + g / characters; }
+};
+
+// One worker's scratch and the step that makes one character of a permuted data set.
+class CharacterPermuter {
 public:
-    struct Value {
-        std::array<char, taxonLimit> states;
-    };
+    CharacterPermuter(const DataSet& observed, bool holdMissing,
+                      const std::vector<int>& missingTaxa, const std::vector<std::size_t>& missingStart)
+        : observed_(observed), holdMissing_(holdMissing), missingTaxa_(missingTaxa),
+          missingStart_(missingStart), taxa_(static_cast<std::size_t>(observed.taxonCount)),
+          positions_(taxa_), perm_(taxa_), pool_(taxa_), inverse_(taxa_), statePool_(taxa_),
+          deposit_(kernelSet() == KernelSet::native && cpuFeatures().fastDeposit) {}
 
-    PermutationJob(TextWriter& out, const DataSet& observed, std::int64_t trials, bool holdMissing,
-                   unsigned workers, const std::function<void(std::int64_t)>& onTrialWritten)
-        : out_(out), observed_(observed), trials_(trials), holdMissing_(holdMissing),
-          onTrialWritten_(onTrialWritten), taxa_(static_cast<std::size_t>(observed.taxonCount)),
-          scratch_(workers) {
-        for (auto& scratch : scratch_) {
-            scratch.perm.resize(taxa_);
-            scratch.pool.resize(taxa_);
-            scratch.inverse.resize(taxa_);
-            scratch.statePool.resize(taxa_);
+    // Character j's T draws from `random`, and its permuted states into `out`.
+    void permute(std::int64_t j, RandomSource& random, char* out) {
+        drawPositions(random, positions_);
+        const auto character = static_cast<std::size_t>(j);
+        const auto states = observed_.character(static_cast<int>(j));
+        const std::span<const char> observed(states.data(), states.size());
+        const std::span<char> permuted(out, taxa_);
+        const std::size_t missingBegin = missingStart_[character];
+        const std::size_t missingEnd = missingStart_[character + 1];
+        if (holdMissing_ && missingBegin != missingEnd) {
+            buildPermutation(positions_, perm_, pool_);
+            const auto missing = std::span<const int>(missingTaxa_).subspan(missingBegin, missingEnd - missingBegin);
+            permuteHoldingMissing(observed, perm_, missing, inverse_, permuted);
+        } else if (deposit_) {
+            // The bit set of what is left finds each draw's taxon in a few instructions; moving
+            // the states left, as the portable code does, costs a move of half the pool a draw.
+            buildPermutation(positions_, perm_, pool_);
+            for (std::size_t i = 0; i < taxa_; ++i) permuted[i] = observed[static_cast<std::size_t>(perm_[i])];
+        } else {
+            permuteStates(observed, positions_, statePool_, permuted);
         }
+    }
+
+private:
+    const DataSet& observed_;
+    bool holdMissing_;
+    const std::vector<int>& missingTaxa_;
+    const std::vector<std::size_t>& missingStart_;
+    std::size_t taxa_;
+    std::vector<DrawnPosition> positions_;
+    std::vector<int> perm_, pool_, inverse_;
+    std::vector<char> statePool_;
+    bool deposit_;
+};
+
+// The permuted data sets made on the workers and written in order by the calling thread.
+//
+// Every character takes the same number of calls of the random source (one a draw, unless a
+// draw is rejected), so a unit's draws can start from the state the source will be in once the
+// units before it are drawn: a jump over a unit's calls gives each unit its start. The writer
+// checks, unit by unit in order, that each starts where the one before ended; a unit after one
+// that took another number of calls is drawn again there, in order, from the right state, so
+// the data sets are those of one thread drawing character after character.
+class PermutedDataSets {
+public:
+    PermutedDataSets(TextWriter& out, const DataSet& observed, std::int64_t trials, bool holdMissing,
+                     unsigned workers, const std::function<void(std::int64_t)>& onTrialWritten,
+                     const PermutationSchedule& schedule)
+        : out_(out), observed_(observed), holdMissing_(holdMissing), workers_(workers),
+          onTrialWritten_(onTrialWritten),
+          layout_{observed.taxonCount, observed.characterCount},
+          characters_(trials * observed.characterCount),
+          unitCharacters_(schedule.charactersPerUnit > 0
+                              ? schedule.charactersPerUnit
+                              : std::max<std::int64_t>(1, drawsPerUnit / observed.taxonCount)),
+          units_((characters_ + unitCharacters_ - 1) / unitCharacters_),
+          blockUnits_(schedule.unitsPerBlock > 0
+                          ? schedule.unitsPerBlock
+                          : std::max<std::int64_t>(1, bytesPerBlock / (unitCharacters_ * (layout_.taxa + 1)))),
+          blocks_((units_ + blockUnits_ - 1) / blockUnits_),
+          unitJump_(static_cast<std::uint64_t>(unitCharacters_) *
+                    (schedule.callsPerCharacter > 0 ? schedule.callsPerCharacter
+                                                    : static_cast<std::uint64_t>(observed.taxonCount))),
+          slots_(std::min<std::size_t>(blocksInFlight, static_cast<std::size_t>(blocks_))) {
         missingStart_.push_back(0);
         for (int j = 0; j < observed.characterCount; ++j) {
             const auto states = observed.character(j);
-            for (std::size_t i = 0; i < taxa_; ++i) {
+            for (std::size_t i = 0; i < states.size(); ++i) {
                 if (states[i] == missingState) missingTaxa_.push_back(static_cast<int>(i));
             }
             missingStart_.push_back(missingTaxa_.size());
         }
-        buffer_.reserve(writeBlock + taxa_ + 2);
-    }
-
-    std::int64_t groupCount() const { return trials_; }
-    std::int64_t trialCount(std::int64_t) const { return observed_.characterCount; }
-    std::size_t recordSize(std::int64_t) const { return taxa_; }
-
-    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
-        drawPositions(random, record);
-    }
-
-    Value count(std::int64_t, std::int64_t character, std::span<const std::uint32_t> record,
-                unsigned worker) const {
-        Scratch& scratch = scratch_[worker];
-        const auto j = static_cast<std::size_t>(character);
-        const auto states = observed_.character(static_cast<int>(character));
-        Value value;
-        const std::span<char> permuted(value.states.data(), taxa_);
-        if (!holdMissing_ || missingStart_[j] == missingStart_[j + 1]) {
-            permuteStates({states.data(), states.size()}, record, scratch.statePool, permuted);
-            return value;
+        const auto blockBytes = static_cast<std::size_t>(
+            blockUnits_ * unitCharacters_ * (layout_.taxa + 1) + blockUnits_ * unitCharacters_ / layout_.characters + 1);
+        for (std::size_t s = 0; s < slots_.size(); ++s) {
+            Slot& slot = slots_[s];
+            slot.block = static_cast<std::int64_t>(s);
+            slot.text.resize(blockBytes);
+            slot.starts.resize(static_cast<std::size_t>(blockUnits_));
+            slot.ends.resize(static_cast<std::size_t>(blockUnits_));
         }
-        const std::span<int> perm(scratch.perm);
-        buildPermutation(record, perm, scratch.pool);
-        const std::span<const int> missing = std::span<const int>(missingTaxa_).subspan(
-            missingStart_[j], missingStart_[j + 1] - missingStart_[j]);
-        permuteHoldingMissing({states.data(), states.size()}, perm, missing, scratch.inverse, permuted);
-        return value;
     }
 
-    void fold(std::int64_t trial, std::int64_t character, const Value& value) {
-        buffer_.append(value.states.data(), taxa_);
-        buffer_ += '\n';
-        if (buffer_.size() >= writeBlock) flush();
-        if (character + 1 == observed_.characterCount) endDataSet(trial);
-    }
-
-    // A data set of no characters is its empty line alone.
-    void endDataSet(std::int64_t trial) {
-        buffer_ += '\n';
-        if (onTrialWritten_) onTrialWritten_(trial + 1);
-    }
-
-    void flush() {
-        out_.write(buffer_);
-        buffer_.clear();
+    void run(RandomSource& random) {
+        nextStart_ = random;
+        std::vector<std::thread> threads;
+        threads.reserve(workers_);
+        try {
+            for (unsigned w = 0; w < workers_; ++w) threads.emplace_back([this] { work(); });
+            writeBlocks(random);
+        } catch (...) {
+            stop(std::current_exception());
+        }
+        for (auto& thread : threads) thread.join();
+        if (failure_) std::rethrow_exception(failure_);
     }
 
 private:
-    struct Scratch {
-        std::vector<int> perm, pool, inverse;
-        std::vector<char> statePool;
+    struct Slot {
+        std::int64_t block = 0;  // the block it holds or is being filled with
+        std::int64_t unitsDone = 0;
+        std::vector<char> text;
+        std::vector<RandomSource> starts, ends;  // of its units
     };
+
+    Slot& slotOf(std::int64_t block) { return slots_[static_cast<std::size_t>(block) % slots_.size()]; }
+    std::int64_t firstCharacter(std::int64_t unit) const { return unit * unitCharacters_; }
+    std::int64_t endCharacter(std::int64_t unit) const {
+        return std::min(characters_, (unit + 1) * unitCharacters_);
+    }
+    std::int64_t unitsIn(std::int64_t block) const {
+        return std::min(units_, (block + 1) * blockUnits_) - block * blockUnits_;
+    }
+
+    void stop(std::exception_ptr error) {
+        {
+            std::lock_guard lock(mutex_);
+            if (!failure_) failure_ = error;
+            stopping_ = true;
+        }
+        workerWakes_.notify_all();
+        writerWakes_.notify_all();
+    }
+
+    // The unit's characters from `random` into its place in the slot's text.
+    void drawUnit(CharacterPermuter& permuter, std::int64_t unit, Slot& slot, RandomSource& random) {
+        const std::int64_t blockStart = layout_.offset(firstCharacter(unit / blockUnits_ * blockUnits_));
+        char* out = slot.text.data() + (layout_.offset(firstCharacter(unit)) - blockStart);
+        const auto taxa = static_cast<std::size_t>(layout_.taxa);
+        for (std::int64_t g = firstCharacter(unit); g < endCharacter(unit); ++g) {
+            const std::int64_t j = g % layout_.characters;
+            permuter.permute(j, random, out);
+            out += taxa;
+            *out++ = '\n';
+            if (j + 1 == layout_.characters) *out++ = '\n';
+        }
+    }
+
+    void work() {
+        try {
+            CharacterPermuter permuter(observed_, holdMissing_, missingTaxa_, missingStart_);
+            for (;;) {
+                std::int64_t unit = 0;
+                RandomSource random;
+                Slot* slot = nullptr;
+                {
+                    std::unique_lock lock(mutex_);
+                    if (stopping_ || nextUnit_ >= units_) return;
+                    unit = nextUnit_++;
+                    random = nextStart_;
+                    unitJump_.apply(nextStart_);
+                    const std::int64_t block = unit / blockUnits_;
+                    slot = &slotOf(block);
+                    workerWakes_.wait(lock, [&] { return stopping_ || slot->block == block; });
+                    if (stopping_) return;
+                }
+                const auto within = static_cast<std::size_t>(unit % blockUnits_);
+                slot->starts[within] = random;
+                drawUnit(permuter, unit, *slot, random);
+                slot->ends[within] = random;
+                bool blockDone = false;
+                {
+                    std::lock_guard lock(mutex_);
+                    blockDone = ++slot->unitsDone == unitsIn(slot->block);
+                }
+                if (blockDone) writerWakes_.notify_one();
+            }
+        } catch (...) {
+            stop(std::current_exception());
+        }
+    }
+
+    void writeBlocks(RandomSource& random) {
+        CharacterPermuter permuter(observed_, holdMissing_, missingTaxa_, missingStart_);
+        std::int64_t dataSetsShown = 0;
+        for (std::int64_t block = 0; block < blocks_; ++block) {
+            Slot& slot = slotOf(block);
+            {
+                std::unique_lock lock(mutex_);
+                writerWakes_.wait(lock, [&] { return stopping_ || slot.unitsDone == unitsIn(block); });
+                if (stopping_) return;
+            }
+            for (std::int64_t i = 0; i < unitsIn(block); ++i) {
+                const auto within = static_cast<std::size_t>(i);
+                if (!(slot.starts[within] == random)) {
+                    // A unit before took another number of calls: this one starts elsewhere.
+                    drawUnit(permuter, block * blockUnits_ + i, slot, random);
+                    slot.ends[within] = random;
+                }
+                random = slot.ends[within];
+            }
+            const std::int64_t first = firstCharacter(block * blockUnits_);
+            const std::int64_t end = endCharacter(block * blockUnits_ + unitsIn(block) - 1);
+            out_.write({slot.text.data(), static_cast<std::size_t>(layout_.offset(end) - layout_.offset(first))});
+            for (const std::int64_t written = end / layout_.characters; dataSetsShown < written;) {
+                if (onTrialWritten_) onTrialWritten_(dataSetsShown + 1);
+                ++dataSetsShown;
+            }
+            {
+                std::lock_guard lock(mutex_);
+                slot.block = block + static_cast<std::int64_t>(slots_.size());
+                slot.unitsDone = 0;
+            }
+            workerWakes_.notify_all();
+        }
+    }
 
     TextWriter& out_;
     const DataSet& observed_;
-    std::int64_t trials_;
     bool holdMissing_;
+    unsigned workers_;
     const std::function<void(std::int64_t)>& onTrialWritten_;
-    std::size_t taxa_;
-    mutable std::vector<Scratch> scratch_;
-    std::vector<int> missingTaxa_;          // per character, its missing taxa ascending
+    PermutedLayout layout_;
+    std::int64_t characters_;      // of all the permuted data sets
+    std::int64_t unitCharacters_;  // characters per unit
+    std::int64_t units_;
+    std::int64_t blockUnits_;      // units per block
+    std::int64_t blocks_;
+    RandomJump unitJump_;
+    std::vector<int> missingTaxa_;           // per character, its missing taxa ascending
     std::vector<std::size_t> missingStart_;  // where each character's list starts
-    std::string buffer_;
+    std::vector<Slot> slots_;
+
+    std::mutex mutex_;
+    std::condition_variable workerWakes_, writerWakes_;
+    std::int64_t nextUnit_ = 0;
+    RandomSource nextStart_;  // of unit nextUnit_, if every unit before takes its calls
+    bool stopping_ = false;
+    std::exception_ptr failure_;
 };
 
 }  // namespace
@@ -191,18 +358,21 @@ private:
 void writePermutedDataSets(TextWriter& out, const DataSet& observed, std::int64_t trials,
                            bool holdMissing, RandomSource& random,
                            const std::function<void(std::int64_t)>& onTrialWritten,
-                           unsigned workers) {
+                           unsigned workers, const PermutationSchedule& schedule) {
     if (observed.taxonCount > taxonLimit) {
         throw std::length_error("permuted data sets hold at most 500 taxa");
     }
-    if (workers == 0) workers = workerThreadCount();
-    PermutationJob job(out, observed, trials, holdMissing, workers, onTrialWritten);
     if (observed.characterCount == 0) {
-        for (std::int64_t k = 0; k < trials; ++k) job.endDataSet(k);
-    } else {
-        runTrials(job, random, workers);
+        // A data set of no characters is its empty line alone.
+        for (std::int64_t k = 0; k < trials; ++k) {
+            out.write("\n");
+            if (onTrialWritten) onTrialWritten(k + 1);
+        }
+        return;
     }
-    job.flush();
+    if (trials <= 0) return;
+    if (workers == 0) workers = workerThreadCount();
+    PermutedDataSets(out, observed, trials, holdMissing, workers, onTrialWritten, schedule).run(random);
 }
 
 }  // namespace kelm::beska

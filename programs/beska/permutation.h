@@ -59,14 +59,25 @@ void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
                            std::span<const int> missingTaxa, std::span<int> inverse,
                            std::span<char> permuted);
 
+// How the permuted data sets are cut into work: units of characters, drawn on the workers, in
+// blocks handed to the file at once. The defaults suit the procedure's limits; tests take small
+// units and blocks, and a number of calls per character other than T, which makes every unit
+// start where it should not, so that each is drawn again in order.
+struct PermutationSchedule {
+    std::int64_t charactersPerUnit = 0;   // 0: about 65536 draws a unit
+    std::int64_t unitsPerBlock = 0;       // 0: blocks of about 4 MB
+    std::uint64_t callsPerCharacter = 0;  // 0: T, one call of the random source a draw
+};
+
 // Permuted data sets 1 to `trials` appended to `out`, each followed by an empty line: per trial,
 // per character in order, one permutation of the taxa drawn from `random` (T draws), with the
-// missing entries made fixed points when `holdMissing`. The draws are made in that order on one
-// thread; the data sets are built on `workers` threads and written in order. `onTrialWritten`
-// gets the number of each trial once its data set is written.
+// missing entries made fixed points when `holdMissing`. The data sets are built on `workers`
+// threads, each character drawn from the state the source is in when the characters before it
+// are drawn, and written in order here; `random` ends where the last draw leaves it.
+// `onTrialWritten` gets the number of each trial once its data set is written.
 void writePermutedDataSets(TextWriter& out, const DataSet& observed, std::int64_t trials,
                            bool holdMissing, RandomSource& random,
                            const std::function<void(std::int64_t)>& onTrialWritten = {},
-                           unsigned workers = 0);
+                           unsigned workers = 0, const PermutationSchedule& schedule = {});
 
 }  // namespace kelm::beska

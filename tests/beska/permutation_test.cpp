@@ -36,18 +36,25 @@ std::string permutedLiterally(const DataSet& observed, bool holdMissing, RandomS
 }
 
 std::string permutedFast(const DataSet& observed, std::int64_t trials, bool holdMissing,
-                         std::uint64_t seed, unsigned workers, std::vector<std::int64_t>* shown = nullptr) {
+                         RandomSource& random, unsigned workers,
+                         std::vector<std::int64_t>* shown = nullptr,
+                         const PermutationSchedule& schedule = {}) {
     const ScratchDirectory dir("kelm-beska-permute");
     const auto path = (dir / "perm.tmp").string();
     {
         TextWriter out(path);
-        RandomSource random(seed);
         writePermutedDataSets(out, observed, trials, holdMissing, random,
                               [&](std::int64_t trial) { if (shown) shown->push_back(trial); },
-                              workers);
+                              workers, schedule);
         out.close();
     }
     return readFile(path);
+}
+
+std::string permutedFast(const DataSet& observed, std::int64_t trials, bool holdMissing,
+                         std::uint64_t seed, unsigned workers, std::vector<std::int64_t>* shown = nullptr) {
+    RandomSource random(seed);
+    return permutedFast(observed, trials, holdMissing, random, workers, shown);
 }
 
 DataSet randomDataSet(std::mt19937& generator, int taxa, int characters) {
@@ -73,6 +80,42 @@ TEST(BeskaPermutation, FastBuildMatchesTheLiteralRuleOnRandomMatrices) {
             EXPECT_EQ(permutedFast(observed, trials, hold, static_cast<std::uint64_t>(round), workers),
                       expected)
                 << "round " << round << ", " << workers << " workers";
+        }
+    }
+}
+
+// However the work is cut into units and blocks, and however many workers draw them, the data
+// sets are those of one thread drawing character after character, and the source ends where
+// that thread leaves it. A call count per character that is not T starts every unit after the
+// first in the wrong place, as a rejected draw would: each is then drawn again in order.
+TEST(BeskaPermutation, AnyCutOfTheWorkGivesTheDrawsInOrder) {
+    std::mt19937 generator(11);
+    const DataSet observed = randomDataSet(generator, 37, 9);
+    constexpr std::int64_t trials = 7;
+    const struct {
+        PermutationSchedule schedule;
+        unsigned workers;
+    } cases[] = {
+        {{}, 3},
+        {{1, 1, 0}, 4},     // a block per character
+        {{4, 3, 0}, 2},     // units and blocks across the data sets' ends
+        {{5, 2, 0}, 64},    // far more workers than units
+        {{3, 2, 0}, 1},
+        {{4, 3, 38}, 5},    // every unit but the first drawn again
+        {{2, 4, 36}, 1},
+    };
+    for (const bool hold : {false, true}) {
+        RandomSource literal(3);
+        std::string expected;
+        for (std::int64_t k = 0; k < trials; ++k) expected += permutedLiterally(observed, hold, literal);
+        for (const auto& c : cases) {
+            const auto& s = c.schedule;
+            RandomSource random(3);
+            std::vector<std::int64_t> shown;
+            EXPECT_EQ(permutedFast(observed, trials, hold, random, c.workers, &shown, s), expected)
+                << s.charactersPerUnit << " " << s.unitsPerBlock << " " << s.callsPerCharacter;
+            EXPECT_TRUE(random == literal) << s.charactersPerUnit << " " << s.unitsPerBlock;
+            EXPECT_EQ(shown, (std::vector<std::int64_t>{1, 2, 3, 4, 5, 6, 7}));
         }
     }
 }
