@@ -54,6 +54,7 @@ public:
 
 private:
     friend class RandomJump;
+    friend class JumpTable;
     static std::uint64_t rotateLeft(std::uint64_t x, int k) { return (x << k) | (x >> (64 - k)); }
 
     std::uint64_t state_[4];

@@ -27,6 +27,19 @@
 //       void fold(std::int64_t group, std::int64_t trial, const Value& value);
 //   };
 //
+// Draws made anywhere: a job whose trials draw independently of one another (no state carried
+// from one trial's draws to the next) may also declare
+//       std::uint64_t drawCalls(std::int64_t group) const;  // next() calls of one trial's draws
+//                                                            // when no draw is rejected
+// and make draw const and safe to call from several threads at once. The workers then draw as
+// well as count (a trial's draw and count run one after the other on one worker, in a record
+// of the worker's own): each chunk of trials starts from the state the source will be in by then,
+// found by a jump (jump_tables.h), and the fold checks, in order, that each chunk started where
+// the one before ended. A chunk after a rejected draw (about once in 10^17 draws of the suite's
+// bounds) started elsewhere: the run goes on from that chunk's first trial, from the state the
+// chunk before left, so the draws, the values and the source's end state are exactly those of
+// the run in line.
+//
 // Helpers for the steps: drawPositions / buildPermutation (permutation_draws.h) keep a trial's
 // permutation as its draws in the record and build it in count; fixPoint, permuteCharacter and
 // tailProbability (random.h).
@@ -34,27 +47,40 @@
 // Batches of trials run across group boundaries, so that the next group's trials are counted
 // while the last ones of a group are still in flight. Memory is bounded by a ring of batches,
 // whatever the trial counts (values wait longest: ring of 256 batches of 512). Threads: the
-// workers, one drawing thread and the calling thread, which folds. With one worker everything
-// runs in line on the calling thread.
+// workers, one drawing thread (which only lays out batches and jumps when the workers draw) and
+// the calling thread, which folds. With one worker everything runs in line on the calling
+// thread.
 // The values, and so every result, never depend on the number of workers. An exception from
 // any step stops the run and is rethrown by runTrials once every thread has ended.
 
 #include <algorithm>
 #include <atomic>
+#include <concepts>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <span>
 #include <thread>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "common/parallel.h"
 #include "common/random.h"
+#include "common/jump_tables.h"
 
 namespace kelm {
+
+// A job whose trials' draws can be made on any thread, from a jumped state.
+template <typename Job>
+concept DrawsAnywhere = requires(const Job& job, std::int64_t group, std::int64_t trial,
+                                 RandomSource& random, std::span<std::uint32_t> record) {
+    { job.drawCalls(group) } -> std::convertible_to<std::uint64_t>;
+    job.draw(group, trial, random, record);
+};
 
 namespace trial_engine_detail {
 
@@ -76,6 +102,7 @@ struct Segment {
     std::size_t trials = 0;
     std::size_t recordSize = 0;
     std::size_t firstWord = 0;   // where its first record starts in the batch's words
+    std::uint64_t drawCalls = 0; // per trial, when the workers draw
 };
 
 template <typename Value>
@@ -89,6 +116,9 @@ struct Batch {
     std::atomic<std::size_t> nextChunk{0};
     std::atomic<std::size_t> chunksDone{0};
     int users = 0;  // workers taking chunks; the batch is not drawn again while any are
+    // When the workers draw: the state each chunk's draws start from (jumped to), and where they
+    // left the source.
+    std::vector<RandomSource> chunkStarts, chunkEnds;
 };
 
 // Where the producer stands in the job: the next trial to draw.
@@ -102,19 +132,23 @@ class TrialRun {
 public:
     using Value = typename Job::Value;
     static_assert(std::is_trivially_copyable_v<Value>, "trial values are copied between threads");
+    static constexpr bool workersDraw = DrawsAnywhere<Job>;
 
-    TrialRun(Job& job, RandomSource& random, unsigned workers)
-        : job_(job), random_(random), workers_(workers),
-          ring_(ringBatches), records_(recordSlots) {
+    // Runs the trials from `from` on; `random` stands where the draws of the trials before left it.
+    TrialRun(Job& job, RandomSource& random, unsigned workers, DrawPosition from)
+        : job_(job), random_(random), workers_(workers), from_(from), ahead_(random), verified_(random),
+          ring_(ringBatches), records_(workersDraw ? 0 : recordSlots), workerRecords_(workersDraw ? workers : 0) {
         for (auto& batch : ring_) {
             batch.segments.reserve(16);
             batch.values.resize(batchTrialLimit);
         }
         freeRecordSlots_.reserve(recordSlots);
-        for (std::size_t slot = recordSlots; slot > 0; --slot) freeRecordSlots_.push_back(slot - 1);
+        for (std::size_t slot = records_.size(); slot > 0; --slot) freeRecordSlots_.push_back(slot - 1);
     }
 
-    void run() {
+    // Runs the trials; when the workers draw and a chunk did not start where the one before
+    // ended, the first trial not folded (`random` then stands where the trials before left it).
+    std::optional<DrawPosition> run() {
         std::vector<std::thread> threads;
         threads.reserve(workers_ + 1);
         try {
@@ -128,6 +162,8 @@ public:
         }
         for (auto& thread : threads) thread.join();
         if (failure_) std::rethrow_exception(failure_);
+        if constexpr (workersDraw) random_ = verified_;
+        return restartAt_;
     }
 
 private:
@@ -180,39 +216,69 @@ private:
                 // A record longer than a batch's words gets a batch of its own.
             }
             const std::size_t trials = std::max<std::size_t>(take, 1);
-            Segment segment{at.group, at.trial, batch.trials, trials, recordSize, wordsUsed};
-            wordsUsed += trials * recordSize;
-            if (words.size() < wordsUsed) words.resize(wordsUsed);
-            for (std::size_t i = 0; i < trials; ++i) {
-                const std::span<std::uint32_t> record(words.data() + segment.firstWord + i * recordSize,
-                                                      recordSize);
-                job_.draw(at.group, at.trial + static_cast<std::int64_t>(i), random_, record);
+            Segment segment{at.group, at.trial, batch.trials, trials, recordSize, wordsUsed, 0};
+            if constexpr (workersDraw) {
+                segment.drawCalls = static_cast<std::uint64_t>(job_.drawCalls(at.group));
+            } else {
+                wordsUsed += trials * recordSize;
+                if (words.size() < wordsUsed) words.resize(wordsUsed);
+                for (std::size_t i = 0; i < trials; ++i) {
+                    const std::span<std::uint32_t> record(words.data() + segment.firstWord + i * recordSize,
+                                                          recordSize);
+                    job_.draw(at.group, at.trial + static_cast<std::int64_t>(i), random_, record);
+                }
             }
             batch.segments.push_back(segment);
             batch.trials += trials;
             at.trial += static_cast<std::int64_t>(trials);
         }
-        // Small chunks, so that workers that share a core with the producer fall behind less.
-        batch.chunkSize = std::clamp<std::size_t>(batch.trials / (8 * workers_), 1, 64);
+        // Small chunks, so that workers that share a core with the producer fall behind less;
+        // when they draw, each chunk costs a jump, and the producer has little else to do.
+        batch.chunkSize = std::clamp<std::size_t>(batch.trials / ((workersDraw ? 2 : 8) * workers_), 1, 64);
         batch.chunkCount = (batch.trials + batch.chunkSize - 1) / batch.chunkSize;
         batch.nextChunk.store(0, std::memory_order_relaxed);
         batch.chunksDone.store(0, std::memory_order_relaxed);
+        if constexpr (workersDraw) jumpToChunks(batch);
         return batch.trials > 0;
     }
 
+    // Each chunk's start: where the draws of the trials before leave the source when none of
+    // them is rejected.
+    void jumpToChunks(Batch<Value>& batch) {
+        if (batch.chunkStarts.size() < batch.chunkCount) {
+            batch.chunkStarts.resize(batch.chunkCount);
+            batch.chunkEnds.resize(batch.chunkCount);
+        }
+        auto segment = batch.segments.begin();
+        for (std::size_t chunk = 0; chunk < batch.chunkCount; ++chunk) {
+            batch.chunkStarts[chunk] = ahead_;
+            const std::size_t end = std::min(batch.trials, (chunk + 1) * batch.chunkSize);
+            std::uint64_t calls = 0;
+            for (std::size_t i = chunk * batch.chunkSize; i < end;) {
+                while (i >= segment->firstSlot + segment->trials) ++segment;
+                const std::size_t upTo = std::min(end, segment->firstSlot + segment->trials);
+                calls += segment->drawCalls * (upTo - i);
+                i = upTo;
+            }
+            if (calls != 0) jumpAhead(ahead_, calls);
+        }
+    }
+
     void produce() {
-        DrawPosition at;
+        DrawPosition at = from_;
         for (std::int64_t index = 0;; ++index) {
             Batch<Value>& batch = slot(index);
             {
                 std::unique_lock lock(mutex_);
                 changed_.wait(lock, [&] {
                     return stopping_ || (index - folded_ < static_cast<std::int64_t>(ring_.size()) &&
-                                         batch.users == 0 && !freeRecordSlots_.empty());
+                                         batch.users == 0 && (workersDraw || !freeRecordSlots_.empty()));
                 });
                 if (stopping_) return;
-                batch.recordSlot = freeRecordSlots_.back();
-                freeRecordSlots_.pop_back();
+                if constexpr (!workersDraw) {
+                    batch.recordSlot = freeRecordSlots_.back();
+                    freeRecordSlots_.pop_back();
+                }
             }
             const bool drew = fill(batch, records_[batch.recordSlot], at);
             {
@@ -221,7 +287,7 @@ private:
                     drawn_ = index + 1;
                 } else {
                     drawingDone_ = true;
-                    freeRecordSlots_.push_back(batch.recordSlot);
+                    if constexpr (!workersDraw) freeRecordSlots_.push_back(batch.recordSlot);
                 }
             }
             changed_.notify_all();
@@ -235,6 +301,20 @@ private:
         // The segment of the chunk's first trial; later trials may lie in the following ones.
         auto segment = std::upper_bound(batch.segments.begin(), batch.segments.end(), begin,
                                         [](std::size_t at, const Segment& s) { return at < s.firstSlot; }) - 1;
+        if constexpr (workersDraw) {
+            RandomSource source = batch.chunkStarts[chunk];
+            std::vector<std::uint32_t>& words = workerRecords_[worker];
+            for (std::size_t i = begin; i < end; ++i) {
+                while (i >= segment->firstSlot + segment->trials) ++segment;
+                const std::int64_t trial = segment->firstTrial + static_cast<std::int64_t>(i - segment->firstSlot);
+                if (words.size() < segment->recordSize) words.resize(segment->recordSize);
+                const std::span<std::uint32_t> record(words.data(), segment->recordSize);
+                std::as_const(job_).draw(segment->group, trial, source, record);
+                batch.values[i] = job_.count(segment->group, trial, std::span<const std::uint32_t>(record), worker);
+            }
+            batch.chunkEnds[chunk] = source;
+            return;
+        }
         for (std::size_t i = begin; i < end; ++i) {
             while (i >= segment->firstSlot + segment->trials) ++segment;
             const std::size_t within = i - segment->firstSlot;
@@ -266,7 +346,7 @@ private:
                 std::lock_guard lock(mutex_);
                 --batch.users;
                 // Every trial counted: no one reads the records again.
-                if (countedLast) freeRecordSlots_.push_back(batch.recordSlot);
+                if (!workersDraw && countedLast) freeRecordSlots_.push_back(batch.recordSlot);
             }
             changed_.notify_all();
         }
@@ -284,10 +364,19 @@ private:
                 if (stopping_ || drawn_ <= index) return;
             }
             const Batch<Value>& batch = slot(index);
-            for (const Segment& segment : batch.segments) {
-                for (std::size_t i = 0; i < segment.trials; ++i) {
-                    job_.fold(segment.group, segment.firstTrial + static_cast<std::int64_t>(i),
-                              batch.values[segment.firstSlot + i]);
+            if constexpr (workersDraw) {
+                if (!foldCheckedChunks(batch)) {
+                    std::lock_guard lock(mutex_);
+                    stopping_ = true;
+                    changed_.notify_all();
+                    return;
+                }
+            } else {
+                for (const Segment& segment : batch.segments) {
+                    for (std::size_t i = 0; i < segment.trials; ++i) {
+                        job_.fold(segment.group, segment.firstTrial + static_cast<std::int64_t>(i),
+                                  batch.values[segment.firstSlot + i]);
+                    }
                 }
             }
             {
@@ -298,11 +387,39 @@ private:
         }
     }
 
+    // Folds the batch's chunks in order while each started where the one before ended; false
+    // (restartAt_ set) at the first that did not.
+    bool foldCheckedChunks(const Batch<Value>& batch) {
+        auto segment = batch.segments.begin();
+        for (std::size_t chunk = 0; chunk < batch.chunkCount; ++chunk) {
+            const std::size_t begin = chunk * batch.chunkSize;
+            const std::size_t end = std::min(batch.trials, begin + batch.chunkSize);
+            while (begin >= segment->firstSlot + segment->trials) ++segment;
+            if (!(batch.chunkStarts[chunk] == verified_)) {
+                restartAt_ = DrawPosition{segment->group,
+                                          segment->firstTrial + static_cast<std::int64_t>(begin - segment->firstSlot)};
+                return false;
+            }
+            for (std::size_t i = begin; i < end; ++i) {
+                while (i >= segment->firstSlot + segment->trials) ++segment;
+                job_.fold(segment->group, segment->firstTrial + static_cast<std::int64_t>(i - segment->firstSlot),
+                          batch.values[i]);
+            }
+            verified_ = batch.chunkEnds[chunk];
+        }
+        return true;
+    }
+
     Job& job_;
     RandomSource& random_;
     unsigned workers_;
+    DrawPosition from_;
+    RandomSource ahead_;     // where the producer's jumps stand
+    RandomSource verified_;  // where the draws of the trials folded left the source
+    std::optional<DrawPosition> restartAt_;
     std::vector<Batch<Value>> ring_;
     std::vector<std::vector<std::uint32_t>> records_;
+    std::vector<std::vector<std::uint32_t>> workerRecords_;  // when the workers draw
     std::vector<std::size_t> freeRecordSlots_;
     std::mutex mutex_;
     std::condition_variable changed_;
@@ -331,15 +448,19 @@ void runTrialsInLine(Job& job, RandomSource& random) {
 
 }  // namespace trial_engine_detail
 
-// Runs every trial of the job: draws in order from `random`, counts on `workers` threads
-// (workerThreadCount() unless a test asks for another number), folds in order here.
+// Runs every trial of the job: draws in order from `random` (or as if in order, when the job
+// draws anywhere), counts on `workers` threads (workerThreadCount() unless a test asks for
+// another number), folds in order here.
 template <typename Job>
 void runTrials(Job& job, RandomSource& random, unsigned workers = workerThreadCount()) {
     if (workers <= 1) {
         trial_engine_detail::runTrialsInLine(job, random);
         return;
     }
-    trial_engine_detail::TrialRun<Job>(job, random, workers).run();
+    trial_engine_detail::DrawPosition from;
+    while (const auto restart = trial_engine_detail::TrialRun<Job>(job, random, workers, from).run()) {
+        from = *restart;
+    }
 }
 
 }  // namespace kelm

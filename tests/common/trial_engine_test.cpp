@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <span>
@@ -177,6 +178,111 @@ TEST(TrialEngine, TakesTheLargestTrialCountInBatches) {
         EXPECT_THROW(runTrials(job, random, workers), std::runtime_error) << workers << " workers";
         EXPECT_EQ(job.folded.size(), 50000u);
         EXPECT_FALSE(job.outOfOrder);
+    }
+}
+
+// A job whose trials draw independently, so that the workers draw: each record word is one
+// draw below `bound` by the multiply-and-reject method (one call unless rejected). A bound just
+// above 2^53 rejects about one draw in 2048; the suite's own bounds about one in 10^17.
+struct IndependentJob {
+    using Value = std::uint64_t;
+
+    std::vector<std::int64_t> trials;
+    std::vector<std::size_t> recordWords;
+    std::uint64_t bound = 1000;
+    std::int64_t throwAtDraw = -1;  // the draw of this trial (of any group) throws
+    mutable std::atomic<std::int64_t> rejections{0};
+    std::int64_t foldGroup = 0, foldTrial = 0;
+    std::vector<std::uint64_t> folded;
+    bool outOfOrder = false;
+
+    std::int64_t groupCount() const { return static_cast<std::int64_t>(trials.size()); }
+    std::int64_t trialCount(std::int64_t group) const { return trials[static_cast<std::size_t>(group)]; }
+    std::size_t recordSize(std::int64_t group) const { return recordWords[static_cast<std::size_t>(group)]; }
+    std::uint64_t drawCalls(std::int64_t group) const { return recordSize(group); }
+
+    std::uint64_t below(RandomSource& random) const {
+        __extension__ typedef unsigned __int128 u128;
+        u128 m = static_cast<u128>(random.next()) * bound;
+        if (static_cast<std::uint64_t>(m) < bound) {
+            const std::uint64_t threshold = (0 - bound) % bound;
+            while (static_cast<std::uint64_t>(m) < threshold) {
+                rejections.fetch_add(1, std::memory_order_relaxed);
+                m = static_cast<u128>(random.next()) * bound;
+            }
+        }
+        return static_cast<std::uint64_t>(m >> 64);
+    }
+
+    void draw(std::int64_t, std::int64_t trial, RandomSource& random, std::span<std::uint32_t> record) const {
+        if (trial == throwAtDraw) throw std::runtime_error("draw failed");
+        for (auto& word : record) {
+            const std::uint64_t x = below(random);
+            word = static_cast<std::uint32_t>(x ^ (x >> 32));
+        }
+    }
+
+    Value count(std::int64_t group, std::int64_t trial, std::span<const std::uint32_t> record, unsigned) const {
+        std::uint64_t value = static_cast<std::uint64_t>(group * 1000003 + trial);
+        for (const std::uint32_t word : record) value = value * 1099511628211ULL ^ word;
+        return value;
+    }
+
+    void fold(std::int64_t group, std::int64_t trial, const Value& value) {
+        while (foldGroup < groupCount() && trialCount(foldGroup) == 0) ++foldGroup;
+        if (group != foldGroup || trial != foldTrial) outOfOrder = true;
+        if (++foldTrial == trialCount(foldGroup)) {
+            foldTrial = 0;
+            ++foldGroup;
+        }
+        folded.push_back(value);
+    }
+};
+
+// Empty groups, one-trial groups, groups longer than a batch, records of no words (no draws)
+// and of many.
+void shapeIndependentJob(IndependentJob& job, std::uint64_t bound) {
+    job.trials = {0, 1, 3, 3000, 0, 7, 2000, 2, 1, 0, 600};
+    job.recordWords = {5, 0, 3, 9, 4, 0, 1, 40, 100, 2, 0};
+    job.bound = bound;
+}
+
+TEST(TrialEngine, WorkersDrawAsTheRunInLineDraws) {
+    // The suite's kind of bound, and one that rejects often: every rejection moves the draws of
+    // all later trials on by a call.
+    for (const std::uint64_t bound : {std::uint64_t{1000}, (std::uint64_t{1} << 53) + 1}) {
+        IndependentJob inLine;
+        shapeIndependentJob(inLine, bound);
+        RandomSource inLineRandom(41);
+        runTrials(inLine, inLineRandom, 1);
+        ASSERT_FALSE(inLine.outOfOrder);
+        ASSERT_EQ(inLine.folded.size(), 5614u);
+        if (bound > 1000) {
+            ASSERT_GT(inLine.rejections.load(), 10);
+        }
+
+        const unsigned cores = std::max(1u, std::thread::hardware_concurrency());
+        for (const unsigned workers : {2u, 7u, 15u, 64u, cores}) {
+            IndependentJob job;
+            shapeIndependentJob(job, bound);
+            RandomSource random(41);
+            runTrials(job, random, workers);
+            EXPECT_FALSE(job.outOfOrder) << workers << " workers, bound " << bound;
+            EXPECT_EQ(job.folded, inLine.folded) << workers << " workers, bound " << bound;
+            EXPECT_TRUE(random == inLineRandom) << workers << " workers, bound " << bound;
+        }
+    }
+}
+
+TEST(TrialEngine, AFailedDrawOnAWorkerEndsTheRunWithItsError) {
+    for (const unsigned workers : {1u, 3u, 16u}) {
+        IndependentJob job;
+        shapeIndependentJob(job, 1000);
+        job.throwAtDraw = 1500;
+        RandomSource random(5);
+        EXPECT_THROW(runTrials(job, random, workers), std::runtime_error) << workers << " workers";
+        EXPECT_LE(job.folded.size(), 1511u) << workers << " workers";
+        EXPECT_FALSE(job.outOfOrder) << workers << " workers";
     }
 }
 
