@@ -81,8 +81,10 @@ public:
     std::int64_t groupCount() const { return static_cast<std::int64_t>(tested_.size()); }
     std::int64_t trialCount(std::int64_t) const { return trials_; }
     std::size_t recordSize(std::int64_t) const { return taxa_; }
+    // Each permutation is drawn afresh, so the workers draw too.
+    std::uint64_t drawCalls(std::int64_t) const { return taxa_; }
 
-    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
+    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) const {
         drawPositions(random, record);
     }
 
