@@ -193,6 +193,37 @@ void LineFile::seek(std::int64_t offset) {
     atEnd_ = false;
 }
 
+OldFileRelease::OldFileRelease(const std::string& path) : path_(path) {
+    struct stat named {};
+    if (::lstat(path.c_str(), &named) != 0 || !S_ISREG(named.st_mode) || named.st_nlink != 1 ||
+        named.st_uid != ::geteuid() || ::access(path.c_str(), W_OK) != 0) {
+        return;
+    }
+    const int old = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (old < 0) return;
+    struct stat opened {};
+    if (::fstat(old, &opened) != 0 || opened.st_ino != named.st_ino || opened.st_dev != named.st_dev ||
+        ::unlink(path.c_str()) != 0) {
+        ::close(old);
+        return;
+    }
+    permissions_ = static_cast<int>(named.st_mode & 07777);
+    // The last descriptor of an unlinked file: closing it frees the old contents.
+    release_ = std::thread([old] { ::close(old); });
+}
+
+OldFileRelease::~OldFileRelease() {
+    if (release_.joinable()) release_.join();
+}
+
+void OldFileRelease::keepPermissions() const {
+    struct stat created {};
+    if (permissions_ < 0 || ::stat(path_.c_str(), &created) != 0) return;
+    if (static_cast<int>(created.st_mode & 07777) != permissions_) {
+        ::chmod(path_.c_str(), static_cast<mode_t>(permissions_));
+    }
+}
+
 PlacedFile::PlacedFile(const std::string& path) {
     descriptor_ = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (descriptor_ < 0) return;

@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "common/symbol_matrix.h"
@@ -125,6 +126,29 @@ private:
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
     bool atEnd_ = false;
+};
+
+// A large file of the procedure that a stage is about to create anew (splt.tmp of an earlier
+// run). Emptying it in place gives its pages back to the system on the calling thread before a
+// byte of the new file can be written, and ext4 then flushes the new file when it is closed. So
+// when the file is plainly the stage's own (a regular file, one link, owned by this user and
+// writable), its name is removed now and the old contents are let go on a thread of their own,
+// while the new file of the same name is written. Any other file is left to be emptied in
+// place as usual.
+class OldFileRelease {
+public:
+    explicit OldFileRelease(const std::string& path);
+    ~OldFileRelease();
+    OldFileRelease(const OldFileRelease&) = delete;
+    OldFileRelease& operator=(const OldFileRelease&) = delete;
+
+    // Gives the new file of the same name the old one's permissions.
+    void keepPermissions() const;
+
+private:
+    std::string path_;
+    int permissions_ = -1;  // of the old file, when it was let go
+    std::thread release_;
 };
 
 // A file of the procedure read at given places, from any thread at once.

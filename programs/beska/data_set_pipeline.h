@@ -18,13 +18,13 @@
 
 namespace kelm::beska {
 
-// Slots of the ring: four per worker, so that a worker held up (by other work on the machine)
+// Slots of the ring: three per worker, so that a worker held up (by other work on the machine)
 // leaves its share to the others, or fewer when a data set and what is made of it take
 // `bytesPerDataSet`, so that the data sets in flight stay within a bounded amount of memory.
 inline std::size_t dataSetSlotCount(std::size_t bytesPerDataSet) {
     constexpr std::size_t budget = std::size_t{768} << 20;
     const std::size_t byMemory = std::max<std::size_t>(1, budget / std::max<std::size_t>(bytesPerDataSet, 1));
-    return std::min<std::size_t>(4 * workerThreadCount(), byMemory);
+    return std::min<std::size_t>(3 * workerThreadCount(), byMemory);
 }
 
 // The slot of data set d.
@@ -34,7 +34,8 @@ Slot& dataSetSlot(std::vector<Slot>& slots, std::int64_t dataSet) {
 }
 
 // Runs data sets first to count - 1 through
-//   admit(d, slot) -> bool   one call at a time, in order of d, on any thread;
+//   admit(d, slot, worker) -> bool   one call at a time, in order of d, on the worker that
+//                                    then works on d;
 //   work(d, slot, worker) -> bool   on the workers (worker below workerThreadCount());
 //   emit(d, slot)   on the calling thread, in order of d.
 // admit or work returning false means that data set d cannot be taken this way: every data set
@@ -47,7 +48,7 @@ std::int64_t runDataSetPipeline(std::int64_t first, std::int64_t count, std::vec
     if (workerThreadCount() <= 1 || slots.size() <= 1) {
         for (std::int64_t d = first; d < count; ++d) {
             Slot& slot = dataSetSlot(slots, d);
-            if (!admit(d, slot) || !work(d, slot, 0u)) return d;
+            if (!admit(d, slot, 0u) || !work(d, slot, 0u)) return d;
             emit(d, slot);
         }
         return count;
@@ -90,7 +91,7 @@ std::int64_t runDataSetPipeline(std::int64_t first, std::int64_t count, std::vec
                 }
                 bool admitted = false;
                 try {
-                    admitted = admit(d, dataSetSlot(slots, d));
+                    admitted = admit(d, dataSetSlot(slots, d), worker);
                 } catch (...) {
                     finish(d, State::failed, std::current_exception());
                     return;

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "common/number_format.h"
+#include "common/parallel.h"
 #include "common/random.h"
 
 namespace kelm::beska {
@@ -94,7 +95,10 @@ void writeResultsReport(TextWriter& out, const ResultsReport& report, const Repo
     out.line(tableRule(report.taxonCount));
     out.line(tableHeading(report.taxonCount));
     out.line(tableRule(report.taxonCount));
-    for (const auto& split : report.splits) out.line(tableRow(split, report));
+    // Each row prints three numbers exactly rounded: formed on all cores, written in order.
+    std::vector<std::string> rows(report.splits.size());
+    parallelFor(rows.size(), [&](std::size_t i, unsigned) { rows[i] = tableRow(report.splits[i], report); });
+    for (const auto& row : rows) out.line(row);
     out.line();
     out.line(resultsEndLine);
 }

@@ -21,55 +21,65 @@ namespace {
 // counts compare these, so that supports computed equal in two data sets compare equal.
 double readBack(double value) { return std::strtod(scientific23(value).c_str(), nullptr); }
 
-// One data set in flight: its states, its block of splits, what was measured.
-struct DataSetWork {
+// What a worker keeps from one data set to the next: the data set and its block as read, and
+// what is measured on them.
+struct WorkerScratch {
     std::vector<char> raw;       // the data set's bytes as they stand in perm.tmp
     std::vector<char> rawBlock;  // and its block's split lines in splt.tmp
-    SplitBlockPlaces::Block block;
     std::vector<char> states;
     std::vector<std::string> splitLines;
     SplitList splits;
     DataSetSets sets;
     std::vector<SplitMeasure> measures;
+
+    explicit WorkerScratch(int taxonCount) : splits(taxonCount) {}
+};
+
+// One data set in flight: where its block stands, and what it adds to the files and counts.
+struct DataSetResult {
+    SplitBlockPlaces::Block block;
     std::vector<SizeBest> best;
     std::vector<std::string> perSizeLines;
     std::vector<double> readBackSupport;
+    std::vector<ObservedSplit> observed;  // data set 0 only
+    std::string observedLines;            // and its lines of res.tmp
+    std::vector<char> states;             // the last data set only, for temp.tmp
 
-    DataSetWork(int taxonCount, std::size_t sizeCount) : splits(taxonCount), best(sizeCount) {}
+    explicit DataSetResult(std::size_t sizeCount) : best(sizeCount) {}
 };
 
-void readBlock(SplitFileReader& file, std::int64_t dataSet, DataSetWork& work) {
+void readBlock(SplitFileReader& file, std::int64_t dataSet, WorkerScratch& work) {
     if (!file.nextBlock(work.splitLines)) {
         throw FatalError(readPastEnd, "splt.tmp, which ends before the block of data set " +
                                           std::to_string(dataSet));
     }
 }
 
-void parseBlock(DataSetWork& work) {
+void parseBlock(WorkerScratch& work) {
     work.splits.clear();
     for (const auto& line : work.splitLines) work.splits.add(line);
 }
 
 // What the data set adds to testr.tmp and to the tail counts, formed on the worker: per size,
 // its line and its greatest support as read back from that line.
-void formPerSizeValues(DataSetWork& work) {
-    work.perSizeLines.resize(work.best.size());
-    work.readBackSupport.resize(work.best.size());
-    for (std::size_t z = 0; z < work.best.size(); ++z) {
-        const std::string support = scientific23(work.best[z].greatestSupport);
-        work.readBackSupport[z] = std::strtod(support.c_str(), nullptr);
-        std::string& line = work.perSizeLines[z];
+void formPerSizeValues(DataSetResult& result) {
+    result.perSizeLines.resize(result.best.size());
+    result.readBackSupport.resize(result.best.size());
+    for (std::size_t z = 0; z < result.best.size(); ++z) {
+        const std::string support = scientific23(result.best[z].greatestSupport);
+        result.readBackSupport[z] = std::strtod(support.c_str(), nullptr);
+        std::string& line = result.perSizeLines[z];
         line = std::to_string(z);
         line += ' ';
         line += support;
         line += ' ';
-        line += std::to_string(work.best[z].leastConflict);
+        line += std::to_string(result.best[z].leastConflict);
         line += ' ';
     }
 }
 
 // The observed splits from data set 0's block and measures, their values as read back.
-std::vector<ObservedSplit> observedSplits(const DataSetWork& work, int taxonCount) {
+std::vector<ObservedSplit> observedSplits(const WorkerScratch& work, int taxonCount) {
     const auto taxa = static_cast<std::size_t>(taxonCount);
     std::vector<ObservedSplit> observed(work.splitLines.size());
     for (std::size_t i = 0; i < observed.size(); ++i) {
@@ -97,25 +107,25 @@ void writeDataSetFile(TextWriter& file, const std::vector<char>& states, int tax
 }
 
 // testr.tmp's lines of one data set: every size seen so far, ascending.
-void writePerSizeLines(TextWriter& file, const DataSetWork& work, std::vector<bool>& sizeSeen) {
-    for (std::size_t z = 0; z < work.best.size(); ++z) {
-        if (work.best[z].present) sizeSeen[z] = true;
-        if (sizeSeen[z]) file.line(work.perSizeLines[z]);
+void writePerSizeLines(TextWriter& file, const DataSetResult& result, std::vector<bool>& sizeSeen) {
+    for (std::size_t z = 0; z < result.best.size(); ++z) {
+        if (result.best[z].present) sizeSeen[z] = true;
+        if (sizeSeen[z]) file.line(result.perSizeLines[z]);
     }
 }
 
-void countExtremes(const DataSetWork& work, std::vector<ObservedSplit>& observed) {
+void countExtremes(const DataSetResult& result, std::vector<ObservedSplit>& observed) {
     for (auto& split : observed) {
         const auto z = static_cast<std::size_t>(split.size);
-        if (work.readBackSupport[z] >= split.support) ++split.supportCount;
-        if (work.best[z].leastConflict <= split.conflict) ++split.conflictCount;
+        if (result.readBackSupport[z] >= split.support) ++split.supportCount;
+        if (result.best[z].leastConflict <= split.conflict) ++split.conflictCount;
     }
 }
 
-// A data set's states, and its block of splits as read and as sliced. Its number of splits is
-// taken from splt.tmp's first line: the permuted data sets keep the observed one's state
-// frequencies, and their splits come near its number.
-std::size_t bytesPerDataSet(int taxonCount, int characterCount) {
+// What a data set in flight holds until it is written: its per-size values, and for data set 0
+// its splits (taken from splt.tmp's first line: the permuted data sets keep the observed one's
+// state frequencies, and their splits come near its number).
+std::size_t bytesPerDataSet(int taxonCount) {
     std::int64_t splits = 0;
     LineFile file(spltFileName);
     if (const auto first = file.nextLine()) {
@@ -123,8 +133,7 @@ std::size_t bytesPerDataSet(int taxonCount, int characterCount) {
         splits = count.tryReadInteger().value_or(0);
     }
     const auto taxa = static_cast<std::size_t>(taxonCount);
-    return static_cast<std::size_t>(characterCount) * taxa +
-           static_cast<std::size_t>(std::max<std::int64_t>(splits, 0)) * (3 * taxa + 64);
+    return (taxa / 2 + 1) * 64 + static_cast<std::size_t>(std::max<std::int64_t>(splits, 0)) * (taxa + 64) / 8;
 }
 
 }  // namespace
@@ -138,34 +147,40 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     // Taxa are 16-bit numbers in the state lists, as in the files' counts.
     if (taxa > 65535) throw FatalError(invalidNumber, "perm.tmp counts");
     const std::size_t sizeCount = static_cast<std::size_t>(taxa / 2) + 1;
-    std::vector<DataSetWork> slots(dataSetSlotCount(bytesPerDataSet(taxa, characters)),
-                                   DataSetWork(taxa, sizeCount));
+    std::vector<WorkerScratch> scratch(workerThreadCount(), WorkerScratch(taxa));
+    std::vector<DataSetResult> slots(dataSetSlotCount(bytesPerDataSet(taxa)), DataSetResult(sizeCount));
 
     std::vector<CharacterValues> values;
     std::vector<ObservedSplit> observed;
     std::vector<bool> sizeSeen(sizeCount, false);
     // The values of the observed data set serve every data set: they are formed when it is
     // admitted, before any data set is measured.
-    const auto observedValues = [&](std::int64_t dataSet, const DataSetWork& w) {
-        if (dataSet == 0) values = characterValues(w.states, taxa, characters, symbols);
+    const auto observedValues = [&](std::int64_t dataSet, const WorkerScratch& own) {
+        if (dataSet == 0) values = characterValues(own.states, taxa, characters, symbols);
     };
-    const auto measure = [&](DataSetWork& w) {
-        parseBlock(w);
-        w.sets.build(w.states, taxa, characters, symbols, values);
-        measureDataSet(w.sets, w.splits, characters, &w.measures, w.best);
-        formPerSizeValues(w);
-        return true;
-    };
-    const auto emit = [&](std::int64_t dataSet, DataSetWork& w) {
+    const auto measure = [&](std::int64_t dataSet, WorkerScratch& own, DataSetResult& result) {
+        parseBlock(own);
+        own.sets.build(own.states, taxa, characters, symbols, values);
+        measureDataSet(own.sets, own.splits, characters, &own.measures, result.best);
+        formPerSizeValues(result);
         if (dataSet == 0) {
-            observed = observedSplits(w, taxa);
-            for (const auto& split : observed) {
-                files.observed.line(scientific23(split.support) + " " + std::to_string(split.conflict));
+            result.observed = observedSplits(own, taxa);
+            result.observedLines.clear();
+            for (const auto& split : result.observed) {
+                result.observedLines += scientific23(split.support) + " " + std::to_string(split.conflict) + "\n";
             }
         }
-        writePerSizeLines(files.perSize, w, sizeSeen);
-        countExtremes(w, observed);
-        if (dataSet == trials) writeDataSetFile(files.dataSet, w.states, taxa, characters);
+        if (dataSet == trials) result.states = own.states;
+        return true;
+    };
+    const auto emit = [&](std::int64_t dataSet, DataSetResult& result) {
+        if (dataSet == 0) {
+            observed = std::move(result.observed);
+            files.observed.write(result.observedLines);
+        }
+        writePerSizeLines(files.perSize, result, sizeSeen);
+        countExtremes(result, observed);
+        if (dataSet == trials) writeDataSetFile(files.dataSet, result.states, taxa, characters);
         shown(dataSet);
     };
     const std::int64_t dataSets = trials + 1;
@@ -179,17 +194,19 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     if (places.usable() && blocks.usable()) {
         inOrderFrom = runDataSetPipeline(
             0, dataSets, slots,
-            [&](std::int64_t dataSet, DataSetWork& w) {
-                w.block = blocks.upcoming();
-                if (!blocks.next(w.block)) return false;
+            [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
+                result.block = blocks.upcoming();
+                if (!blocks.next(result.block)) return false;
                 if (dataSet > 0) return true;
-                if (!places.read(0, w.raw, w.states)) return false;
-                observedValues(0, w);
+                WorkerScratch& own = scratch[worker];
+                if (!places.read(0, own.raw, own.states)) return false;
+                observedValues(0, own);
                 return true;
             },
-            [&](std::int64_t dataSet, DataSetWork& w, unsigned) {
-                if (dataSet > 0 && !places.read(dataSet, w.raw, w.states)) return false;
-                return blocks.read(w.block, w.rawBlock, w.splitLines) && measure(w);
+            [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
+                WorkerScratch& own = scratch[worker];
+                if (dataSet > 0 && !places.read(dataSet, own.raw, own.states)) return false;
+                return blocks.read(result.block, own.rawBlock, own.splitLines) && measure(dataSet, own, result);
             },
             emit);
         if (inOrderFrom == dataSets) return observed;
@@ -199,13 +216,17 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
     }
     runDataSetPipeline(
         inOrderFrom, dataSets, slots,
-        [&](std::int64_t dataSet, DataSetWork& w) {
-            readDataSet(perm, dataSet, w.states);
-            readBlock(splits, dataSet, w);
-            observedValues(dataSet, w);
+        [&](std::int64_t dataSet, DataSetResult&, unsigned worker) {
+            WorkerScratch& own = scratch[worker];
+            readDataSet(perm, dataSet, own.states);
+            readBlock(splits, dataSet, own);
+            observedValues(dataSet, own);
             return true;
         },
-        [&](std::int64_t, DataSetWork& w, unsigned) { return measure(w); }, emit);
+        [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
+            return measure(dataSet, scratch[worker], result);
+        },
+        emit);
     return observed;
 }
 

@@ -24,23 +24,24 @@ void extractAllSplits(PermFileReader& perm,
                       const std::function<void(std::int64_t, const std::string&)>& writeBlock) {
     const int taxa = perm.header().taxonCount;
     const int characters = perm.header().characterCount;
-    struct Slot {
+    // What a worker keeps from one data set to the next.
+    struct Scratch {
         std::vector<char> raw;  // the data set's bytes as they stand in perm.tmp
         std::vector<char> states;
+        SplitRecorder recorder;
+    };
+    struct Slot {
         std::string block;
     };
+    std::vector<Scratch> scratch(workerThreadCount(), Scratch{{}, {}, SplitRecorder(taxa)});
     // A character gives at most 15 splits, each a line of T entries and a code.
-    const auto taxaBytes = static_cast<std::size_t>(taxa);
     const auto characterLines = static_cast<std::size_t>(characters);
-    std::vector<Slot> slots(dataSetSlotCount(2 * characterLines * (taxaBytes + 1) +
-                                             15 * characterLines * (taxaBytes + 25)));
-    std::vector<SplitRecorder> recorders(workerThreadCount(), SplitRecorder(taxa));
+    std::vector<Slot> slots(dataSetSlotCount(15 * characterLines * (static_cast<std::size_t>(taxa) + 25)));
     const auto powers = powersOfTwo<long double>(taxa);
-    const auto extract = [&](Slot& slot, unsigned worker) {
-        SplitRecorder& recorder = recorders[worker];
-        extractSplits(slot.states, taxa, characters, recorder);
+    const auto extract = [&](Scratch& own, Slot& slot) {
+        extractSplits(own.states, taxa, characters, own.recorder);
         slot.block.clear();
-        appendSplitBlock(recorder, taxa, powers, slot.block);
+        appendSplitBlock(own.recorder, taxa, powers, slot.block);
         return true;
     };
     const auto emit = [&](std::int64_t dataSet, const Slot& slot) { writeBlock(dataSet, slot.block); };
@@ -53,9 +54,10 @@ void extractAllSplits(PermFileReader& perm,
     const PermDataSetPlaces places(perm);
     if (places.usable()) {
         inOrderFrom = runDataSetPipeline(
-            0, dataSets, slots, [](std::int64_t, Slot&) { return true; },
+            0, dataSets, slots, [](std::int64_t, Slot&, unsigned) { return true; },
             [&](std::int64_t dataSet, Slot& slot, unsigned worker) {
-                return places.read(dataSet, slot.raw, slot.states) && extract(slot, worker);
+                Scratch& own = scratch[worker];
+                return places.read(dataSet, own.raw, own.states) && extract(own, slot);
             },
             emit);
         if (inOrderFrom == dataSets) return;
@@ -63,11 +65,11 @@ void extractAllSplits(PermFileReader& perm,
     }
     runDataSetPipeline(
         inOrderFrom, dataSets, slots,
-        [&](std::int64_t dataSet, Slot& slot) {
-            readDataSet(perm, dataSet, slot.states);
+        [&](std::int64_t dataSet, Slot&, unsigned worker) {
+            readDataSet(perm, dataSet, scratch[worker].states);
             return true;
         },
-        [&](std::int64_t, Slot& slot, unsigned worker) { return extract(slot, worker); }, emit);
+        [&](std::int64_t, Slot& slot, unsigned worker) { return extract(scratch[worker], slot); }, emit);
 }
 
 void runSplitsStage(Console& console) {
@@ -80,7 +82,9 @@ void runSplitsStage(Console& console) {
         console.readLine();
     }
 
+    const OldFileRelease earlierSplitFile(spltFileName);
     TextWriter splitFile(spltFileName);
+    earlierSplitFile.keepPermissions();
     // Each block is gathered in memory, since its count line comes first; the scratch file the
     // stage keeps for it exists while the stage runs, as an interrupted run shows.
     TextWriter scratch(tempDelFileName);

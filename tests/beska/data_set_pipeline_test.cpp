@@ -39,7 +39,7 @@ PipelineRun runPipeline(std::size_t slotCount, Outcome outcome, std::int64_t fir
     try {
         run.returned = runDataSetPipeline(
             first, count, slots,
-            [&](std::int64_t d, Slot& slot) {
+            [&](std::int64_t d, Slot& slot, unsigned) {
                 run.admitted.push_back(d);
                 if (d == special && outcome == Outcome::admitRefuses) return false;
                 if (d == special && outcome == Outcome::admitThrows) throw std::runtime_error("admit");
