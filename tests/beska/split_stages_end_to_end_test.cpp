@@ -355,3 +355,39 @@ TEST(SplitStagesEndToEnd, PermFileCutShortLeavesTheBlocksBeforeIt) {
 }
 
 }  // namespace
+
+namespace {
+
+// An earlier splt.tmp is replaced as a file emptied in place would be: its permissions kept, a
+// link to it followed, a second name of it seeing the new contents.
+TEST(SplitStagesEndToEnd, EarlierSplitFileReplacedAsIfEmptiedInPlace) {
+    const std::string perm = "4 1 0  5 A C G T -\nAACC\n\n";
+    const std::string expected = "1\n0011  3.00000000000000E+0000\n";
+    const std::string earlier(100000, 'x');
+    enum class Earlier { ownFile, linkToFile, secondName };
+    for (const Earlier kind : {Earlier::ownFile, Earlier::linkToFile, Earlier::secondName}) {
+        const ScratchDirectory dir("kelm-beska-stages");
+        writeFile(dir / "perm.tmp", perm);
+        const fs::path other = dir / "other.tmp";
+        if (kind == Earlier::ownFile) {
+            writeFile(dir / "splt.tmp", earlier);
+            fs::permissions(dir / "splt.tmp", fs::perms::owner_read | fs::perms::owner_write);
+        } else {
+            writeFile(other, earlier);
+            if (kind == Earlier::linkToFile) fs::create_symlink(other, dir / "splt.tmp");
+            if (kind == Earlier::secondName) fs::create_hard_link(other, dir / "splt.tmp");
+        }
+        const ProgramRun run = runInDirectory(dir.path(), "beska-splits", "");
+        ASSERT_EQ(run.status, 0) << run.console;
+        EXPECT_EQ(readFile(dir / "splt.tmp"), expected);
+        if (kind == Earlier::ownFile) {
+            EXPECT_EQ(fs::status(dir / "splt.tmp").permissions() & fs::perms::all,
+                      fs::perms::owner_read | fs::perms::owner_write);
+        } else {
+            EXPECT_EQ(readFile(other), expected);
+            EXPECT_EQ(fs::is_symlink(dir / "splt.tmp"), kind == Earlier::linkToFile);
+        }
+    }
+}
+
+}  // namespace
