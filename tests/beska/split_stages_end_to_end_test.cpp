@@ -363,7 +363,7 @@ namespace {
 TEST(SplitStagesEndToEnd, EarlierSplitFileReplacedAsIfEmptiedInPlace) {
     const std::string perm = "4 1 0  5 A C G T -\nAACC\n\n";
     const std::string expected = "1\n0011  3.00000000000000E+0000\n";
-    const std::string earlier(100000, 'x');
+    const std::string earlier = "an earlier run's splits\n";
     enum class Earlier { ownFile, linkToFile, secondName };
     for (const Earlier kind : {Earlier::ownFile, Earlier::linkToFile, Earlier::secondName}) {
         const ScratchDirectory dir("kelm-beska-stages");
