@@ -6,7 +6,7 @@
 
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
-#include "common/trial_engine.h"
+#include "common/chained_trials.h"
 
 namespace kelm::destrimo {
 
@@ -19,54 +19,48 @@ std::vector<std::int8_t> partitionsOfLabels(const std::string& labels) {
     return partitions;
 }
 
-// The trials on the trial engine, one group for the whole run. draw permutes the labels that
-// the trial before left and stores the members of the five partitions as the trial's record;
-// count sums the incompatible pairs within each partition; fold compares with the data.
+// The trials, each permuting the labels the trial before left: draw makes the trial's permutation
+// of the characters, count sums the incompatible pairs within each partition, fold compares with
+// the data.
 class LabelPermutationJob {
 public:
+    using Item = std::int8_t;  // a character's partition, -1 for none
+    using Position = std::uint16_t;
     using Value = WithinCounts;
 
-    LabelPermutationJob(const ConflictGraph& graph, std::vector<std::int8_t> partitions,
-                        PartitionResults& results, const std::function<void(std::int64_t)>& onTrial,
-                        unsigned workers, KernelSet kernels)
+    LabelPermutationJob(const ConflictGraph& graph, PartitionResults& results,
+                        const std::function<void(std::int64_t)>& onTrial, unsigned workers,
+                        KernelSet kernels)
         : graph_(graph), results_(results), onTrial_(onTrial), kernels_(kernels),
-          memberWords_(static_cast<std::size_t>(maxPartitions * graph.words())),
-          partitions_(std::move(partitions)), next_(partitions_.size()),
-          positions_(partitions_.size()), perm_(partitions_.size()), pool_(partitions_.size()),
-          members_(memberWords_),
-          // Each worker's scratch starts on a cache line of its own.
-          scratchStride_((memberWords_ + 7) / 8 * 8 + 8),
-          scratch_(std::max(workers, 1u) * scratchStride_) {}
-
-    std::int64_t groupCount() const { return 1; }
-    std::int64_t trialCount(std::int64_t) const { return results_.trials; }
-    std::size_t recordSize(std::int64_t) const { return 2 * memberWords_; }
-
-    void draw(std::int64_t, std::int64_t, RandomSource& random, std::span<std::uint32_t> record) {
-        drawPositions(random, positions_);
-        buildPermutation(positions_, perm_, pool_);
-        // The character at position j takes the label of the perm[j]-th character.
-        for (std::size_t j = 0; j < partitions_.size(); ++j) {
-            next_[j] = partitions_[static_cast<std::size_t>(perm_[j])];
-        }
-        partitions_.swap(next_);
-        partitionMembers(partitions_, graph_.words(), members_.data());
-        for (std::size_t w = 0; w < memberWords_; ++w) {
-            record[2 * w] = static_cast<std::uint32_t>(members_[w]);
-            record[2 * w + 1] = static_cast<std::uint32_t>(members_[w] >> 32);
+          scratch_(std::max(workers, 1u)) {
+        const auto characters = static_cast<std::size_t>(graph.characterCount());
+        for (Scratch& s : scratch_) {
+            s.positions.resize(characters);
+            s.perm.resize(characters);
+            s.pool.resize(characters);
+            s.members.resize(static_cast<std::size_t>(maxPartitions * graph.words()));
         }
     }
 
-    Value count(std::int64_t, std::int64_t, std::span<const std::uint32_t> record,
-                unsigned worker) const {
-        std::uint64_t* members = &scratch_[worker * scratchStride_];
-        for (std::size_t w = 0; w < memberWords_; ++w) {
-            members[w] = record[2 * w] | (std::uint64_t{record[2 * w + 1]} << 32);
-        }
+    std::int64_t trialCount() const { return results_.trials; }
+    std::size_t itemCount() const { return static_cast<std::size_t>(graph_.characterCount()); }
+    std::uint64_t drawCalls() const { return itemCount(); }
+
+    // The character at position j takes the label of the step[j]-th character.
+    void draw(std::int64_t, RandomSource& random, std::span<Position> step, unsigned worker) const {
+        Scratch& s = scratch_[worker];
+        drawPositions(random, s.positions);
+        buildPermutation(s.positions, s.perm, s.pool);
+        std::copy(s.perm.begin(), s.perm.end(), step.begin());
+    }
+
+    Value count(std::int64_t, std::span<const Item> partitions, unsigned worker) const {
+        std::uint64_t* members = scratch_[worker].members.data();
+        partitionMembers(partitions, graph_.words(), members);
         return withinCounts(graph_, members, kernels_);
     }
 
-    void fold(std::int64_t, std::int64_t trial, const Value& within) {
+    void fold(std::int64_t trial, const Value& within) {
         const double n = static_cast<double>(results_.trials);
         std::int64_t between = results_.total;
         for (int k = 0; k < results_.partitionCount; ++k) {
@@ -82,17 +76,18 @@ public:
     }
 
 private:
+    // A worker's own, each on cache lines of its own.
+    struct alignas(64) Scratch {
+        std::vector<DrawnPosition> positions;
+        std::vector<int> perm, pool;
+        std::vector<std::uint64_t> members;
+    };
+
     const ConflictGraph& graph_;
     PartitionResults& results_;
     const std::function<void(std::int64_t)>& onTrial_;
     KernelSet kernels_;
-    std::size_t memberWords_;
-    std::vector<std::int8_t> partitions_, next_;  // per character, as the last trial left them
-    std::vector<DrawnPosition> positions_;
-    std::vector<int> perm_, pool_;
-    std::vector<std::uint64_t> members_;
-    std::size_t scratchStride_;
-    mutable std::vector<std::uint64_t> scratch_;
+    mutable std::vector<Scratch> scratch_;
 };
 
 }  // namespace
@@ -102,9 +97,9 @@ ConflictGraph::ConflictGraph(const SymbolMatrix& matrix, std::span<const StateCo
       partners_(static_cast<std::size_t>(characters_) * static_cast<std::size_t>(words_), 0) {
     const StateSets sets(matrix);
     const auto counted = [&](int i) { return isInformative(counts[static_cast<std::size_t>(i)]); };
-    parallelFor(static_cast<std::size_t>(characters_), [&](std::size_t row, unsigned) {
-        const int i = static_cast<int>(row);
+    const auto findPartners = [&](int i) {
         if (!counted(i)) return;
+        const auto row = static_cast<std::size_t>(i);
         std::uint64_t* partners = &partners_[row * static_cast<std::size_t>(words_)];
         for (int j = i + 1; j < characters_; ++j) {
             if (counted(j) && matrix.codes[row] != matrix.codes[static_cast<std::size_t>(j)] &&
@@ -112,6 +107,13 @@ ConflictGraph::ConflictGraph(const SymbolMatrix& matrix, std::span<const StateCo
                 partners[j / 64] |= std::uint64_t{1} << (j % 64);
             }
         }
+    };
+    // Row i has C - 1 - i later characters: rows taken from both ends in pairs share the work
+    // evenly among the workers.
+    parallelFor(static_cast<std::size_t>(characters_ + 1) / 2, [&](std::size_t pair, unsigned) {
+        const int first = static_cast<int>(pair), last = characters_ - 1 - first;
+        findPartners(first);
+        if (last != first) findPartners(last);
     });
     for (const std::uint64_t word : partners_) pairs_ += std::popcount(word);
 }
@@ -215,8 +217,8 @@ PartitionResults analysePartitions(const SymbolMatrix& matrix, std::span<const S
         results.between.observed -= observed[static_cast<std::size_t>(k)];
     }
 
-    LabelPermutationJob job(graph, std::move(partitions), results, onTrial, workers, kernels);
-    runTrials(job, random, workers);
+    LabelPermutationJob job(graph, results, onTrial, workers, kernels);
+    runChainedTrials(job, std::span<const std::int8_t>(partitions), random, workers);
     return results;
 }
 
