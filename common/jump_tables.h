@@ -1,40 +1,55 @@
 #pragma once
-// Jumps of the random source made often and fast: a jump held as tables of the images of the
-// state's four-bit groups moves a state on with 64 table entries (a few tens of nanoseconds),
-// where RandomJump (random_jump.h) takes up to 256 steps. The tables of the jumps by powers of
-// two are made once per process, each from the one before, when first needed; jumpAhead moves
-// a source on by any number of calls with one table for each bit set in it.
+// A jump of the random source made often: held as tables of the images of the state's four-bit
+// groups, it moves a state on with 64 table entries (about 100 ns), where RandomJump
+// (random_jump.h) takes 256 steps. Making the tables takes 256 of those jumps, so they pay for
+// a distance met many times.
 
 #include <array>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "common/random.h"
+#include "common/random_jump.h"
 
 namespace kelm {
 
 class JumpTable {
 public:
-    // The jump by 2^power calls of next() (power below 64). Safe to call from several threads.
-    static const JumpTable& byPowerOfTwo(int power);
+    explicit JumpTable(const RandomJump& jump);
+    // Moves the source on as the jump the table was made from does.
     void apply(RandomSource& random) const;
 
 private:
     using State = std::array<std::uint64_t, 4>;
-    using Rows = std::array<State, 256>;  // the image of each state bit
-
-    JumpTable() = default;
-    static JumpTable oneStep();
-    void setRows(const Rows& rows);
-    State row(std::size_t bit) const { return table_[bit / 4][std::size_t{1} << (bit % 4)]; }
-    State image(const State& state) const;
-    JumpTable squared() const;
 
     // table_[g][m]: the image of the state whose only set bits are those of m in its g-th group
     // of four bits; a state's image is the XOR of one entry for each of its 64 groups.
     std::array<std::array<State, 16>, 64> table_;
 };
 
-// Moves the source on as `steps` calls of next() would. Safe to call from several threads.
-void jumpAhead(RandomSource& random, std::uint64_t steps);
+// Jumps by numbers of calls that recur, kept: a distance met for the first time costs a
+// polynomial jump (tens of microseconds to make), later uses its tables once it has been met a
+// few times. Keeps a few distances, the least recently used making room. Not thread-safe.
+class JumpCache {
+public:
+    void apply(RandomSource& random, std::uint64_t steps);
+
+private:
+    static constexpr int usesBeforeTables = 4;
+    static constexpr std::size_t distancesKept = 8;
+
+    struct Distance {
+        std::uint64_t steps;
+        RandomJump jump;
+        std::unique_ptr<JumpTable> table;
+        int uses = 0;
+        std::uint64_t lastUse = 0;
+    };
+    Distance& find(std::uint64_t steps);
+
+    std::vector<Distance> distances_;
+    std::uint64_t clock_ = 0;
+};
 
 }  // namespace kelm

@@ -59,6 +59,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
+#include <climits>
 #include <exception>
 #include <mutex>
 #include <optional>
@@ -186,7 +187,13 @@ private:
             if (!failure_) failure_ = error;
             stopping_ = true;
         }
-        changed_.notify_all();
+        wakeAll();
+    }
+
+    void wakeAll() {
+        producerWake_.notify_all();
+        workersWake_.notify_all();
+        foldWake_.notify_all();
     }
 
     // Skips groups without trials; false when every trial is drawn.
@@ -233,8 +240,9 @@ private:
             at.trial += static_cast<std::int64_t>(trials);
         }
         // Small chunks, so that workers that share a core with the producer fall behind less;
-        // when they draw, each chunk costs a jump, and the producer has little else to do.
-        batch.chunkSize = std::clamp<std::size_t>(batch.trials / ((workersDraw ? 2 : 8) * workers_), 1, 64);
+        // when the workers draw, each chunk costs the producer a jump, and a batch is shared
+        // out only as much as it takes to keep every worker busy when it is the only one.
+        batch.chunkSize = std::clamp<std::size_t>(batch.trials / ((workersDraw ? 1 : 8) * workers_), 1, 64);
         batch.chunkCount = (batch.trials + batch.chunkSize - 1) / batch.chunkSize;
         batch.nextChunk.store(0, std::memory_order_relaxed);
         batch.chunksDone.store(0, std::memory_order_relaxed);
@@ -260,7 +268,7 @@ private:
                 calls += segment->drawCalls * (upTo - i);
                 i = upTo;
             }
-            if (calls != 0) jumpAhead(ahead_, calls);
+            if (calls != 0) jumps_.apply(ahead_, calls);
         }
     }
 
@@ -270,10 +278,7 @@ private:
             Batch<Value>& batch = slot(index);
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
-                    return stopping_ || (index - folded_ < static_cast<std::int64_t>(ring_.size()) &&
-                                         batch.users == 0 && (workersDraw || !freeRecordSlots_.empty()));
-                });
+                waitForRoom(lock, index, batch);
                 if (stopping_) return;
                 if constexpr (!workersDraw) {
                     batch.recordSlot = freeRecordSlots_.back();
@@ -290,8 +295,29 @@ private:
                     if constexpr (!workersDraw) freeRecordSlots_.push_back(batch.recordSlot);
                 }
             }
-            changed_.notify_all();
-            if (!drew) return;
+            workersWake_.notify_all();
+            if (!drew) {
+                foldWake_.notify_one();
+                return;
+            }
+        }
+    }
+
+    // Waits until the batch's slot may be drawn into: its batch before folded, no worker on it,
+    // a pool of records free. The producer is woken only when that is so: once the ring is full,
+    // when a quarter of it has been folded.
+    void waitForRoom(std::unique_lock<std::mutex>& lock, std::int64_t index, const Batch<Value>& batch) {
+        const auto ring = static_cast<std::int64_t>(ring_.size());
+        if (index - folded_ >= ring) {
+            producerResumesAt_ = index - ring + ring / 4;
+            producerWake_.wait(lock, [&] { return stopping_ || folded_ >= producerResumesAt_; });
+            producerResumesAt_ = noWait;
+        }
+        const auto slotFree = [&] { return batch.users == 0 && (workersDraw || !freeRecordSlots_.empty()); };
+        if (!slotFree()) {
+            producerWaitsForWorkers_ = true;
+            producerWake_.wait(lock, [&] { return stopping_ || slotFree(); });
+            producerWaitsForWorkers_ = false;
         }
     }
 
@@ -331,7 +357,7 @@ private:
             Batch<Value>& batch = slot(index);
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] { return stopping_ || drawn_ > index || drawingDone_; });
+                workersWake_.wait(lock, [&] { return stopping_ || drawn_ > index || drawingDone_; });
                 if (stopping_ || drawn_ <= index) return;
                 // Counted and folded without this worker: the slot may hold a later batch.
                 if (folded_ > index) continue;
@@ -342,13 +368,17 @@ private:
                 countChunk(batch, chunk, worker);
                 countedLast = batch.chunksDone.fetch_add(1, std::memory_order_acq_rel) + 1 == batch.chunkCount;
             }
+            bool wakeProducer = false, wakeFold = false;
             {
                 std::lock_guard lock(mutex_);
                 --batch.users;
                 // Every trial counted: no one reads the records again.
                 if (!workersDraw && countedLast) freeRecordSlots_.push_back(batch.recordSlot);
+                wakeProducer = producerWaitsForWorkers_;
+                wakeFold = countedLast && foldWaitsFor_ == index;
             }
-            changed_.notify_all();
+            if (wakeProducer) producerWake_.notify_one();
+            if (wakeFold) foldWake_.notify_one();
         }
     }
 
@@ -356,7 +386,8 @@ private:
         for (std::int64_t index = 0;; ++index) {
             {
                 std::unique_lock lock(mutex_);
-                changed_.wait(lock, [&] {
+                foldWaitsFor_ = index;
+                foldWake_.wait(lock, [&] {
                     return stopping_ || (drawn_ <= index && drawingDone_) ||
                            (drawn_ > index &&
                             slot(index).chunksDone.load(std::memory_order_acquire) == slot(index).chunkCount);
@@ -366,9 +397,11 @@ private:
             const Batch<Value>& batch = slot(index);
             if constexpr (workersDraw) {
                 if (!foldCheckedChunks(batch)) {
-                    std::lock_guard lock(mutex_);
-                    stopping_ = true;
-                    changed_.notify_all();
+                    {
+                        std::lock_guard lock(mutex_);
+                        stopping_ = true;
+                    }
+                    wakeAll();
                     return;
                 }
             } else {
@@ -379,11 +412,13 @@ private:
                     }
                 }
             }
+            bool wakeProducer = false;
             {
                 std::lock_guard lock(mutex_);
                 folded_ = index + 1;
+                wakeProducer = folded_ == producerResumesAt_;
             }
-            changed_.notify_all();
+            if (wakeProducer) producerWake_.notify_one();
         }
     }
 
@@ -415,6 +450,7 @@ private:
     unsigned workers_;
     DrawPosition from_;
     RandomSource ahead_;     // where the producer's jumps stand
+    JumpCache jumps_;
     RandomSource verified_;  // where the draws of the trials folded left the source
     std::optional<DrawPosition> restartAt_;
     std::vector<Batch<Value>> ring_;
@@ -422,9 +458,14 @@ private:
     std::vector<std::vector<std::uint32_t>> workerRecords_;  // when the workers draw
     std::vector<std::size_t> freeRecordSlots_;
     std::mutex mutex_;
-    std::condition_variable changed_;
+    std::condition_variable producerWake_, workersWake_, foldWake_;
     std::int64_t drawn_ = 0;   // batches drawn
     std::int64_t folded_ = 0;  // batches folded; their slots are free
+    // Who waits for what, so that a thread is woken only when what it waits for has come.
+    static constexpr std::int64_t noWait = INT64_MAX;
+    std::int64_t producerResumesAt_ = noWait;  // batches folded
+    bool producerWaitsForWorkers_ = false;
+    std::int64_t foldWaitsFor_ = -1;
     bool drawingDone_ = false;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -1,24 +1,38 @@
 #include <gtest/gtest.h>
 
 #include "common/jump_tables.h"
-#include "common/random_jump.h"
 
 namespace kelm {
 namespace {
 
-// Against single steps where they can be taken, and against the polynomial jumps beyond.
-TEST(JumpTables, MoveOnAsThatManyCalls) {
-    for (const std::uint64_t steps : {0ull, 1ull, 2ull, 15ull, 6400ull, 56250ull}) {
-        RandomSource stepped(9), jumped(9);
-        for (std::uint64_t i = 0; i < steps; ++i) stepped.next();
-        jumpAhead(jumped, steps);
-        EXPECT_TRUE(stepped == jumped) << steps;
+TEST(JumpTable, MovesOnAsItsJump) {
+    for (const std::uint64_t steps : {0ull, 1ull, 15ull, 6400ull, 123456789012345ull, ~0ull}) {
+        RandomSource byTable(3), byPolynomial(3);
+        const RandomJump jump(steps);
+        JumpTable(jump).apply(byTable);
+        jump.apply(byPolynomial);
+        EXPECT_TRUE(byTable == byPolynomial) << steps;
+        if (steps == 15) {
+            RandomSource stepped(3);
+            for (int i = 0; i < 15; ++i) stepped.next();
+            EXPECT_TRUE(byTable == stepped);
+        }
     }
-    for (const std::uint64_t steps : {1ull << 40, 123456789012345ull, ~0ull}) {
-        RandomSource byTables(3), byPolynomial(3);
-        jumpAhead(byTables, steps);
-        RandomJump(steps).apply(byPolynomial);
-        EXPECT_TRUE(byTables == byPolynomial) << steps;
+}
+
+// More distances than it keeps, each met more often than it takes to make its tables, and
+// met again after being dropped.
+TEST(JumpCache, MovesOnAsThePolynomialJumps) {
+    JumpCache cache;
+    RandomSource cached(5), plain(5);
+    for (int round = 0; round < 3; ++round) {
+        for (std::uint64_t steps = 1; steps <= 12; ++steps) {
+            for (int use = 0; use < 6; ++use) {
+                cache.apply(cached, steps * 1000);
+                RandomJump(steps * 1000).apply(plain);
+                ASSERT_TRUE(cached == plain) << steps * 1000 << " steps, use " << use;
+            }
+        }
     }
 }
 
