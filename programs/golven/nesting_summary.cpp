@@ -1,12 +1,12 @@
 #include "programs/golven/nesting_summary.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kelm::golven {
 
 SlotTally::SlotTally(std::int32_t observed, std::int32_t largestPossible, std::int64_t trials)
-    : observed_(observed), trials_(trials),
-      frequencies_(static_cast<std::size_t>(largestPossible) + 1, 0) {}
+    : observed_(observed), trials_(trials), largestPossible_(largestPossible) {}
 
 void SlotTally::add(std::int32_t value) {
     mean_ += static_cast<double>(value) / static_cast<double>(trials_);
@@ -14,7 +14,14 @@ void SlotTally::add(std::int32_t value) {
     if (!any_ || value > largest_) largest_ = value;
     if (!any_ || value < smallest_) smallest_ = value;
     any_ = true;
-    ++frequencies_[static_cast<std::size_t>(value)];
+    // The table grows with the values seen, not at once to the largest possible value (the pairs
+    // of 750 characters: megabytes that the trials mostly never reach).
+    const auto at = static_cast<std::size_t>(value);
+    if (at >= frequencies_.size()) {
+        const std::size_t grown = std::max(at + 1, 2 * frequencies_.size());
+        frequencies_.resize(std::min(grown, static_cast<std::size_t>(largestPossible_) + 1), 0);
+    }
+    ++frequencies_[at];
 }
 
 SlotSummary SlotTally::summary() const {

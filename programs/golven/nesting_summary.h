@@ -30,6 +30,7 @@ public:
 private:
     std::int32_t observed_;
     std::int64_t trials_;
+    std::int32_t largestPossible_;
     double mean_ = 0.0;  // the sum of value / N, in trial order
     std::int64_t extremeCount_ = 1;
     std::int32_t largest_ = 0;

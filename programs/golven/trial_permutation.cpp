@@ -1,6 +1,7 @@
 #include "programs/golven/trial_permutation.h"
 
 #include <map>
+#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -114,6 +115,8 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
       recordWords_(2 * static_cast<std::size_t>(taxonWords(data.taxonCount)) *
                    static_cast<std::size_t>(std::max(slotCount_, 1))),
       moves_(std::move(moves)) {
+    if (taxonCount_ > 256) throw std::logic_error("trial permutations hold at most 256 taxa");
+    const auto taxa = static_cast<std::size_t>(taxonCount_);
     const std::size_t stride = paddedLength(taxonCount_);
     std::vector<int> slotOf(static_cast<std::size_t>(data.characterCount), -1);
     columns_.assign(slotCharacters.size() * stride, ' ');
@@ -122,74 +125,96 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
         const auto column = data.column(slotCharacters[s]);
         std::copy(column.begin(), column.end(), columns_.begin() + static_cast<std::ptrdiff_t>(s * stride));
     }
+    carriedOf_.assign(moves_.size(), -1);
     for (std::size_t m = 0; m < moves_.size(); ++m) {
         MoveSlots carried{m, {}};
         for (const int c : moves_[m].moved) {
             if (slotOf[static_cast<std::size_t>(c)] >= 0) carried.slots.push_back(slotOf[static_cast<std::size_t>(c)]);
         }
-        if (!carried.slots.empty()) carried_.push_back(std::move(carried));
+        if (carried.slots.empty()) continue;
+        carriedOf_[m] = static_cast<int>(carried_.size());
+        carried_.push_back(std::move(carried));
     }
-    // Every record starts as the data; the slots no permutation moves keep them in every trial.
-    const std::vector<std::uint64_t> initial = dataSets(data, slotCharacters);
-    records_.resize(batchLimit * recordWords_);
-    for (std::size_t t = 0; t < batchLimit; ++t) {
-        std::copy(initial.begin(), initial.end(), records_.begin() + static_cast<std::ptrdiff_t>(t * recordWords_));
+    // Items of a few complexes each: small enough to share out evenly, and each writing a run of
+    // neighbouring slots of the records.
+    constexpr std::size_t complexesPerItem = 8;
+    carryChunks_ = (carried_.size() + complexesPerItem - 1) / complexesPerItem;
+
+    dataSets_ = dataSets(data, slotCharacters);
+    for (Batch& batch : batches_) {
+        batch.perms.reset(new std::uint8_t[carried_.size() * batchLimit * taxa]);
+        batch.starts.resize(batchLimit);
+        batch.ends.resize(batchLimit);
+        batch.records.reset(new std::uint64_t[batchLimit * recordWords_]);
     }
-    // Per worker a permutation, its inverse, a pool and a column, apart by a cache line at least.
-    scratch_.resize(static_cast<std::size_t>(workerThreadCount()) * scratchLength());
+    scratch_.resize(workerThreadCount());
+    for (Scratch& scratch : scratch_) {
+        scratch.positions.resize(taxa);
+        scratch.perm.resize(taxa);
+        scratch.inverse.resize(taxa);
+        scratch.pool.resize(taxa);
+        scratch.before.resize(stride);
+    }
+    if (scratch_.size() > 1) jump_.emplace(static_cast<std::uint64_t>(moves_.size()) * static_cast<std::uint64_t>(taxa));
 }
 
-void PermutedTrials::draw(Batch& batch, std::size_t trials, RandomSource& random) const {
+void PermutedTrials::drawTrial(Batch& batch, std::size_t t, RandomSource& source, Scratch& scratch) const {
     const auto taxa = static_cast<std::size_t>(taxonCount_);
-    batch.draws.resize(batchLimit * moves_.size() * taxa);
+    for (std::size_t m = 0; m < moves_.size(); ++m) {
+        drawPositions(source, scratch.positions);
+        const int carried = carriedOf_[m];
+        if (carried < 0) continue;  // drawn for the order of the draws only
+        buildPermutationAndInverse(scratch.positions, scratch.perm, scratch.inverse, scratch.pool);
+        for (const int fixed : moves_[m].fixedTaxa) fixPoint(scratch.perm, scratch.inverse, fixed);
+        std::uint8_t* perm = &batch.perms[permAt(static_cast<std::size_t>(carried), t)];
+        for (std::size_t k = 0; k < taxa; ++k) perm[k] = static_cast<std::uint8_t>(scratch.perm[k]);
+    }
+}
+
+void PermutedTrials::drawInOrder(Batch& batch, std::size_t trials, RandomSource& random, Scratch& scratch) const {
+    for (std::size_t t = 0; t < trials; ++t) drawTrial(batch, t, random, scratch);
+}
+
+void PermutedTrials::chain(Batch& batch, std::size_t trials, const RandomSource& first) const {
     for (std::size_t t = 0; t < trials; ++t) {
-        for (std::size_t m = 0; m < moves_.size(); ++m) {
-            drawPositions(random, std::span(batch.draws).subspan(drawsAt(t, m), taxa));
-        }
+        batch.starts[t] = t == 0 ? first : batch.starts[t - 1];
+        if (t > 0) jump_->apply(batch.starts[t]);
     }
-    batch.trials = trials;
 }
 
-std::size_t PermutedTrials::scratchLength() const {
-    return 2 * static_cast<std::size_t>(taxonCount_) + 2 * paddedLength(taxonCount_) / sizeof(int) + 16;
-}
-
-void PermutedTrials::drawAhead(Batch& batch, std::size_t trials, RandomSource& random,
-                               const RandomJump& jump) const {
-    const auto taxa = static_cast<std::size_t>(taxonCount_);
-    batch.draws.resize(batchLimit * moves_.size() * taxa);
-    kelm::drawAhead(random, jump, trials, [&](std::size_t t, RandomSource& source) {
-        for (std::size_t m = 0; m < moves_.size(); ++m) {
-            drawPositions(source, std::span(batch.draws).subspan(drawsAt(t, m), taxa));
+void PermutedTrials::settle(Batch& batch, std::size_t trials, RandomSource& random, Scratch& scratch) const {
+    RandomSource at = random;
+    for (std::size_t t = 0; t < trials; ++t) {
+        if (!(batch.starts[t] == at)) {
+            // A trial before took another number of calls: this one starts elsewhere.
+            batch.starts[t] = at;
+            RandomSource source = at;
+            drawTrial(batch, t, source, scratch);
+            batch.ends[t] = source;
         }
-    });
-    batch.trials = trials;
+        at = batch.ends[t];
+    }
+    random = at;
 }
 
-void PermutedTrials::carry(const Batch& batch) {
+void PermutedTrials::carry(Batch& batch, std::size_t trials, std::size_t chunk, Scratch& scratch) {
     const auto taxa = static_cast<std::size_t>(taxonCount_);
     const std::size_t stride = paddedLength(taxonCount_);
-    parallelFor(carried_.size(), [&](std::size_t i, unsigned worker) {
-        const MoveSlots& carried = carried_[i];
-        const ComplexMove& move = moves_[carried.move];
-        int* scratch = &scratch_[worker * scratchLength()];
-        const std::span<int> perm(scratch, taxa);
-        const std::span<int> inverse(scratch + taxa, taxa);
-        auto* pool = reinterpret_cast<std::uint8_t*>(scratch + 2 * taxa);
-        char* before = reinterpret_cast<char*>(scratch + 2 * taxa) + stride;
-        for (std::size_t t = 0; t < batch.trials; ++t) {
-            buildPermutationAndInverse(std::span(batch.draws).subspan(drawsAt(t, carried.move), taxa), perm, inverse,
-                                       std::span(pool, taxa));
-            for (const int fixed : move.fixedTaxa) fixPoint(perm, inverse, fixed);
-            std::uint64_t* record = records_.data() + t * recordWords_;
-            for (const int slot : carried.slots) {
+    const std::size_t per = (carried_.size() + carryChunks_ - 1) / carryChunks_;
+    const std::size_t begin = chunk * per, end = std::min(carried_.size(), begin + per);
+    char* before = scratch.before.data();
+    for (std::size_t c = begin; c < end; ++c) {
+        for (std::size_t t = 0; t < trials; ++t) {
+            const std::uint8_t* perm = &batch.perms[permAt(c, t)];
+            std::uint64_t* record = batch.records.get() + t * recordWords_;
+            for (const int slot : carried_[c].slots) {
                 char* column = &columns_[static_cast<std::size_t>(slot) * stride];
                 std::copy(column, column + taxa, before);
                 for (std::size_t k = 0; k < taxa; ++k) column[k] = before[perm[k]];
                 writePaddedColumnSets(column, taxonCount_, slot, slotCount_, record);
             }
         }
-    });
+    }
 }
 
 }  // namespace kelm::golven

@@ -8,22 +8,28 @@
 // the draws of a trial, and their order, do not depend on the matrix, only the matrix depends
 // on them.
 //
-// PermutedTrials runs this fast: the draws of a batch of trials are made on all cores, each trial
-// from the state of the random source it would start from (random_jump.h); each complex then
-// carries its characters through the batch's trials (complexes in parallel, trials in order);
-// then each trial's count is taken on all cores from the bit sets of its matrix, and folded in
-// trial order on the calling thread.
+// PermutedTrials runs this fast on a team of threads (work_team.h), batch after batch of trials,
+// each batch in three steps: its draws, a trial to an item, each trial from the state of the random
+// source it would start from (random_jump.h), with its permutations built at once; then each
+// complex carries its characters through the batch's trials (complexes in parallel, trials in
+// order); then each trial's count from the bit sets of its matrix. The steps of three batches
+// run together (the draws of one, the carry of the one before, the counts of the one before
+// that), so that no barrier waits on a single phase, and the calling thread folds the counts in
+// trial order while the others work. Draws checked in order after each batch keep them exactly
+// those of one thread.
 
 #include <algorithm>
 #include <cstdint>
-#include <span>
+#include <memory>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/random.h"
 #include "common/random_jump.h"
+#include "common/work_team.h"
 #include "programs/golven/nesting_matrix.h"
 
 namespace kelm::golven {
@@ -63,16 +69,19 @@ std::vector<std::uint64_t> dataSets(const NestingMatrix& matrix, const std::vect
 
 class PermutedTrials {
 public:
-    static constexpr std::size_t batchLimit = 64;  // trials drawn and counted together
+    static constexpr std::size_t batchLimit = 128;  // trials drawn and counted together
+    // The trials of two batches are counted and folded at once: a count's place (below) lies below
+    // this.
+    static constexpr std::size_t placeLimit = 2 * batchLimit;
 
     // `slotCharacters`: the characters the count looks at, one per slot, in slot order.
     PermutedTrials(const NestingMatrix& data, std::vector<ComplexMove> moves,
                    std::vector<int> slotCharacters);
 
-    // Runs `trials` trials: count(view, worker, slot) gives a trial's value from its sets (on
-    // any thread, no allocation), fold(trial, slot, value) takes them in trial order (trial from
-    // 1). `slot`, below batchLimit, is the trial's place in its batch: a count that has more to
-    // give than its value may leave it in storage of its own at that place for the fold.
+    // Runs `trials` trials: count(view, worker, place) gives a trial's value from its sets (on
+    // any thread, no allocation), fold(trial, place, value) takes them in trial order (trial from
+    // 1) on the calling thread. `place`, below placeLimit, is the trial's alone until it is folded:
+    // a count that has more to give than its value may leave it in storage of its own there.
     template <typename Count, typename Fold>
     void run(std::int64_t trials, RandomSource& random, Count count, Fold fold);
 
@@ -81,57 +90,122 @@ private:
         std::size_t move = 0;
         std::vector<int> slots;  // the slots of its moved characters that the count reads
     };
+    // A batch's storage; batch b uses buffer b % 2, as the steps of three batches overlap.
+    // The permutations and records are megabytes, left uninitialised here: the workers first
+    // touch them, in parallel, not the calling thread on its own.
     struct Batch {
-        std::vector<DrawnPosition> draws;  // per move and trial, taxonCount draws: see drawsAt
-        std::size_t trials = 0;
+        std::unique_ptr<std::uint8_t[]> perms;     // per carried move and trial, the permutation: see permAt
+        std::vector<RandomSource> starts, ends;    // per trial, the random source before and after its draws
+        std::unique_ptr<std::uint64_t[]> records;  // per trial, its sets
+    };
+    struct Scratch {
+        std::vector<DrawnPosition> positions;
+        std::vector<int> perm, inverse;
+        std::vector<std::uint8_t> pool;
+        std::vector<char> before;  // a column before a trial's permutation
     };
 
-    void draw(Batch& batch, std::size_t trials, RandomSource& random) const;
-    void drawAhead(Batch& batch, std::size_t trials, RandomSource& random, const RandomJump& jump) const;
-    void carry(const Batch& batch);
-    std::size_t scratchLength() const;  // ints of one worker's scratch
-    // Where a trial's draws for a move start in a batch: a move's trials lie side by side, as
-    // the move carries its characters through them.
-    std::size_t drawsAt(std::size_t trial, std::size_t move) const {
-        return (move * batchLimit + trial) * static_cast<std::size_t>(taxonCount_);
+    // Trial t's permutations from `source`, which it leaves after the trial's draws.
+    void drawTrial(Batch& batch, std::size_t t, RandomSource& source, Scratch& scratch) const;
+    void drawInOrder(Batch& batch, std::size_t trials, RandomSource& random, Scratch& scratch) const;
+    // The start of every trial, the first at `first`, each other a jump after the one before.
+    void chain(Batch& batch, std::size_t trials, const RandomSource& first) const;
+    // Draws again, in order, every trial that does not start where the one before ended;
+    // `random` ends after the batch.
+    void settle(Batch& batch, std::size_t trials, RandomSource& random, Scratch& scratch) const;
+    void carry(Batch& batch, std::size_t trials, std::size_t chunk, Scratch& scratch);
+    std::size_t permAt(std::size_t carried, std::size_t trial) const {
+        return (carried * batchLimit + trial) * static_cast<std::size_t>(taxonCount_);
     }
-    SetView view(std::size_t trial) const {
-        return SetView{records_.data() + trial * recordWords_, slotCount_};
+    SetView view(const Batch& batch, std::size_t trial) const {
+        return SetView{batch.records.get() + trial * recordWords_, slotCount_};
     }
 
     int taxonCount_;
     int slotCount_;
     std::size_t recordWords_;
     std::vector<ComplexMove> moves_;
+    std::vector<int> carriedOf_;         // per move, its place in carried_, or -1
     std::vector<MoveSlots> carried_;     // the moves whose characters the count reads
+    std::size_t carryChunks_ = 0;        // carried_ split into this many items of a step
     std::vector<char> columns_;          // per slot, the column of the trial last carried, padded
-    std::vector<std::uint64_t> records_; // per trial of a batch, its sets
-    std::vector<int> scratch_;           // per worker: permutation, inverse, pool, column
+    std::vector<std::uint64_t> dataSets_;  // the record of the data as read
+    Batch batches_[2];
+    std::vector<Scratch> scratch_;       // per worker
+    std::optional<RandomJump> jump_;     // over one trial's draws
 };
 
 template <typename Count, typename Fold>
 void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count, Fold fold) {
     using Value = decltype(count(SetView{}, 0u, std::size_t{0}));
-    std::vector<Value> values(batchLimit);
-    // With more than a batch of trials and more than one worker the draws are made ahead on all
-    // cores too; every trial of a run takes as many draws.
-    const bool ahead = workerThreadCount() > 1 && trials > static_cast<std::int64_t>(batchLimit);
-    std::optional<RandomJump> jump;
-    if (ahead) jump.emplace(static_cast<std::uint64_t>(moves_.size()) * static_cast<std::uint64_t>(taxonCount_));
-    Batch batch;
-    for (std::int64_t done = 0; done < trials; done += static_cast<std::int64_t>(batch.trials)) {
-        const auto size = static_cast<std::size_t>(std::min<std::int64_t>(batchLimit, trials - done));
-        if (ahead) {
-            drawAhead(batch, size, random, *jump);
-        } else {
-            draw(batch, size, random);
+    constexpr auto limit = static_cast<std::int64_t>(batchLimit);
+    WorkTeam team(static_cast<unsigned>(scratch_.size()));
+    // With one worker the draws are made in order; with more, ahead, every trial taking as many.
+    const bool ahead = team.size() > 1;
+    std::vector<Value> values[2] = {std::vector<Value>(batchLimit), std::vector<Value>(batchLimit)};
+    const std::int64_t batches = (trials + limit - 1) / limit;
+    const auto buffer = [&](std::int64_t b) -> Batch& { return batches_[b % 2]; };
+    const auto inRun = [&](std::int64_t b) { return b >= 0 && b < batches; };
+    const auto size = [&](std::int64_t b) { return static_cast<std::size_t>(std::min(limit, trials - b * limit)); };
+    const auto foldBatch = [&](std::int64_t b) {
+        for (std::size_t t = 0; t < size(b); ++t) {
+            fold(b * limit + static_cast<std::int64_t>(t) + 1, static_cast<std::size_t>(b % 2) * batchLimit + t,
+                 values[b % 2][t]);
         }
-        carry(batch);
-        parallelFor(batch.trials, [&](std::size_t t, unsigned worker) { values[t] = count(view(t), worker, t); });
-        for (std::size_t t = 0; t < batch.trials; ++t) {
-            fold(done + static_cast<std::int64_t>(t) + 1, t, values[t]);
+    };
+    // Every record starts as the data; the slots no permutation moves keep them in every trial.
+    auto startRecord = [&](std::size_t i, unsigned) {
+        std::copy(dataSets_.begin(), dataSets_.end(), batches_[i / batchLimit].records.get() + (i % batchLimit) * recordWords_);
+    };
+    auto chainFirst = [&] {
+        if (ahead && batches > 0) chain(buffer(0), size(0), random);
+    };
+    team.step(2 * batchLimit, startRecord, chainFirst);
+    for (std::int64_t s = 0; s < batches + 2; ++s) {
+        // Step s: the draws of batch s, the carry of batch s - 1, the counts of batch s - 2. The
+        // calling thread folds batch s - 3 and chains the starts of batch s + 1, which shares its
+        // buffer with batch s - 1 but not the parts that batch's carry reads.
+        const std::size_t draws = inRun(s) ? (ahead ? size(s) : 1) : 0;
+        const std::size_t carries = inRun(s - 1) ? carryChunks_ : 0;
+        const std::size_t counts = inRun(s - 2) ? size(s - 2) : 0;
+        auto item = [&](std::size_t i, unsigned worker) {
+            Scratch& scratch = scratch_[worker];
+            if (i < draws) {
+                Batch& batch = buffer(s);
+                if (!ahead) {
+                    drawInOrder(batch, size(s), random, scratch);
+                    return;
+                }
+                RandomSource source = batch.starts[i];
+                drawTrial(batch, i, source, scratch);
+                batch.ends[i] = source;
+                return;
+            }
+            i -= draws;
+            if (i < carries) {
+                carry(buffer(s - 1), size(s - 1), i, scratch);
+                return;
+            }
+            i -= carries;
+            const std::size_t place = static_cast<std::size_t>((s - 2) % 2) * batchLimit + i;
+            values[(s - 2) % 2][i] = count(view(buffer(s - 2), i), worker, place);
+        };
+        auto lead = [&] {
+            if (inRun(s - 3)) foldBatch(s - 3);
+            if (ahead && inRun(s + 1)) {
+                // Where batch s ends when none of its draws is rejected.
+                RandomSource next = buffer(s).starts[size(s) - 1];
+                jump_->apply(next);
+                chain(buffer(s + 1), size(s + 1), next);
+            }
+        };
+        team.step(draws + carries + counts, item, lead);
+        if (ahead && inRun(s)) {
+            settle(buffer(s), size(s), random, scratch_[0]);
+            if (inRun(s + 1) && !(buffer(s + 1).starts[0] == random)) chain(buffer(s + 1), size(s + 1), random);
         }
     }
+    if (inRun(batches - 1)) foldBatch(batches - 1);
 }
 
 }  // namespace kelm::golven

@@ -39,17 +39,17 @@ std::vector<SplitResult> analyseSplits(
     for (std::size_t s = 0; s < splitCount; ++s) results[s].observed = line[s];
     if (onCounts) onCounts(1, line);
 
-    // Each trial of a batch leaves its counts at its place in the batch.
-    std::vector<std::int32_t> batchCounts(golven::PermutedTrials::batchLimit * std::max<std::size_t>(splitCount, 1));
+    // Each trial leaves its counts at its place until it is folded.
+    std::vector<std::int32_t> placeCounts(golven::PermutedTrials::placeLimit * std::max<std::size_t>(splitCount, 1));
     golven::PermutedTrials permuted(matrix, golven::planTrialMoves(matrix, golven::noPartition, holdMissing), slots);
     permuted.run(
         trials, random,
         [&](const SetView& sets, unsigned, std::size_t at) {
-            counter.count(sets, &batchCounts[at * splitCount]);
+            counter.count(sets, &placeCounts[at * splitCount]);
             return 0;
         },
         [&](std::int64_t trial, std::size_t at, int) {
-            const std::int32_t* counts = &batchCounts[at * splitCount];
+            const std::int32_t* counts = &placeCounts[at * splitCount];
             for (std::size_t s = 0; s < splitCount; ++s) {
                 SplitResult& result = results[s];
                 if (counts[s] >= result.observed) ++result.extremeCount;

@@ -41,7 +41,13 @@ NestingMatrix randomMatrix(std::mt19937& gen, Shape shape) {
     return m;
 }
 
+// A seed whose source gives 0 first: the run's very first draw is rejected and drawn again, so
+// that every trial after it starts one call later than the trials drawn ahead assume.
+constexpr std::uint64_t firstDrawRejected = 0 - 2 * 0x9e3779b97f4a7c15ULL;
+
 TEST(NestingTrials, MatchTheLiteralRulesOnRandomMatrices) {
+    RandomSource probe(firstDrawRejected);
+    ASSERT_EQ(probe.next(), 0u);
     std::mt19937 gen(2024);
     // Taxa across the one- and two-word sets; one run longer than a batch of trials.
     const Shape shapes[] = {{3, 4}, {9, 12}, {40, 25}, {64, 30}, {65, 20}, {75, 40}, {20, 60}};
@@ -56,15 +62,17 @@ TEST(NestingTrials, MatchTheLiteralRulesOnRandomMatrices) {
         settings.kernels = round % 3 == 0 ? KernelSet::portable : kernelSet();
         SCOPED_TRACE(::testing::Message() << "round " << round << ", " << shape.taxa << " taxa");
 
+        // Round 5 runs past several batches of trials.
+        const std::uint64_t seed = round == 5 ? firstDrawRejected : static_cast<std::uint64_t>(round);
         NestingMatrix literalMatrix = data;
-        RandomSource literalRandom(static_cast<std::uint64_t>(round));
+        RandomSource literalRandom(seed);
         std::vector<NestingCounts> expected;
         for (int t = 0; t < settings.trials; ++t) {
             literal::permute(literalMatrix, heldPartition(settings.treatment), settings.holdMissing, literalRandom);
             expected.push_back(literal::count(literalMatrix, settings.treatment));
         }
 
-        RandomSource random(static_cast<std::uint64_t>(round));
+        RandomSource random(seed);
         std::vector<NestingCounts> counted;
         const GolvenResult result = analyseNesting(data, settings, random, [&](std::int64_t trial, const NestingCounts& c) {
             EXPECT_EQ(trial, static_cast<std::int64_t>(counted.size()) + 1);
