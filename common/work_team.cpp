@@ -12,7 +12,7 @@ WorkTeam::WorkTeam(unsigned members) {
 }
 
 WorkTeam::~WorkTeam() {
-    stopping_ = true;
+    stopping_.store(true, std::memory_order_relaxed);
     stepNumber_.fetch_add(1, std::memory_order_release);
     stepNumber_.notify_all();
     for (auto& thread : threads_) thread.join();
@@ -23,7 +23,7 @@ void WorkTeam::serve(unsigned member) {
     for (;;) {
         stepNumber_.wait(seen, std::memory_order_acquire);
         seen = stepNumber_.load(std::memory_order_acquire);
-        if (stopping_) return;
+        if (stopping_.load(std::memory_order_relaxed)) return;
         takeItems(seen, member);
     }
 }

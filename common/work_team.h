@@ -57,7 +57,7 @@ private:
     std::size_t count_ = 0;
     void* item_ = nullptr;
     Invoke invoke_ = nullptr;
-    bool stopping_ = false;
+    std::atomic<bool> stopping_{false};
     std::mutex errorMutex_;
     std::exception_ptr error_;
 };
