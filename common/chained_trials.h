@@ -122,6 +122,7 @@ private:
         RandomSource begin, end;      // where its draws started and ended
         bool drawn = false;
         bool helped = false;          // a second worker draws it too
+        bool stale = false;           // begun where a block before it was thought to end
     };
     // A block from its draw to its fold: its slot, then its values.
     struct Pending {
@@ -210,7 +211,7 @@ private:
             freeSlots_.pop_back();
             Slot& s = slots_[p.slot];
             s.block = block;
-            s.drawn = s.helped = false;
+            s.drawn = s.helped = s.stale = false;
             s.begin = nextDrawStart_;
             jump_.apply(nextDrawStart_);
             drawAndHandOver(lock, block, s.begin, worker);
@@ -293,8 +294,13 @@ private:
             draw(block, b.begin, worker);
             std::lock_guard lock(mutex_);
             handOver(b, worker);
-            nextDrawStart_ = b.end;
-            for (std::int64_t later = block + 1; later < drawNext_; ++later) jump_.apply(nextDrawStart_);
+            if (!b.stale) {
+                nextDrawStart_ = b.end;
+                for (std::int64_t later = block + 1; later < drawNext_; ++later) {
+                    jump_.apply(nextDrawStart_);
+                    slot(later).stale = true;
+                }
+            }
         }
         b.start.resize(n_);
         std::copy(chainItems_.begin(), chainItems_.end(), b.start.begin());

@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <cstdlib>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -77,7 +78,8 @@ TEST(ChainedTrials, EveryWorkerCountGivesTheTrialsOfOneThreadInOrder) {
     };
     // Blocks of one trial and of many, a last block cut short, and trials that take another
     // number of calls than declared: once, and in every few trials.
-    const Case cases[] = {{1, 0}, {7, 0}, {1000, 0}, {20003, 0}, {5000, 977}, {3000, 5}};
+    const bool sanitized = std::getenv("KELM_SANITIZED") != nullptr;
+    const Case cases[] = {{1, 0}, {7, 0}, {1000, 0}, {sanitized ? 4001 : 20003, 0}, {5000, 977}, {3000, 5}};
     for (const Case c : cases) {
         LabelJob reference(1);
         reference.trials = c.trials;
