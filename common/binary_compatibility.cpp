@@ -1,7 +1,8 @@
 #include "common/binary_compatibility.h"
 
 #include <algorithm>
-#include <cstring>
+#include <string>
+#include <unordered_map>
 
 namespace kelm {
 
@@ -88,23 +89,17 @@ std::vector<bool> informativeFlags(const BinaryMatrix& matrix) {
 }
 
 std::vector<int> equivalencePass(const BinaryMatrix& matrix, const std::vector<bool>& selected) {
-    const int characters = matrix.characterCount;
-    std::vector<int> equivalentTo(static_cast<std::size_t>(characters), noEquivalent);
-    const auto rows = static_cast<std::size_t>(matrix.taxonCount);
-    const auto identical = [&](int i, int j) {
-        if (rows > 0 && std::memcmp(matrix.column(i).data(), matrix.column(j).data(), rows) != 0) {
-            return false;
-        }
-        return !matrix.ancestorApart || matrix.ancestorState(i) == matrix.ancestorState(j);
-    };
-    for (int i = 0; i + 1 < characters; ++i) {
-        if (!selected[static_cast<std::size_t>(i)]) continue;
-        for (int j = i + 1; j < characters; ++j) {
-            auto& field = equivalentTo[static_cast<std::size_t>(j)];
-            if (selected[static_cast<std::size_t>(j)] && field == noEquivalent && identical(i, j)) {
-                field = i;
-            }
-        }
+    std::vector<int> equivalentTo(static_cast<std::size_t>(matrix.characterCount), noEquivalent);
+    // The first selected character with each set of entries, the ancestor's last.
+    std::unordered_map<std::string, int> firstWith;
+    std::string entries;
+    for (int c = 0; c < matrix.characterCount; ++c) {
+        if (!selected[static_cast<std::size_t>(c)]) continue;
+        const auto column = matrix.column(c);
+        entries.assign(column.begin(), column.end());
+        if (matrix.ancestorApart) entries.push_back(matrix.ancestorState(c));
+        const auto [first, isNew] = firstWith.try_emplace(entries, c);
+        if (!isNew) equivalentTo[static_cast<std::size_t>(c)] = first->second;
     }
     return equivalentTo;
 }

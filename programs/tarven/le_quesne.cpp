@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <span>
 
 #include "common/number_format.h"
@@ -314,9 +315,13 @@ LeQuesneData::LeQuesneData(const BinaryMatrix& matrix)
 
 void leQuesneCharacters(const LeQuesneData& data, std::span<const int> characters,
                         std::int32_t trials, RandomSource& random, const CharacterEvents& events) {
+    std::vector<std::optional<CharacterRun>> prepared(characters.size());
+    parallelFor(characters.size(), [&](std::size_t i, unsigned) {
+        prepared[i].emplace(prepareRun(data, characters[i], trials));
+    });
     std::vector<CharacterRun> runs;
     runs.reserve(characters.size());
-    for (const int c : characters) runs.push_back(prepareRun(data, c, trials));
+    for (auto& run : prepared) runs.push_back(std::move(*run));
     LeQuesneJob job(runs, data.matrix().taxonCount, data.sets().wordCount(), events);
     runTrials(job, random);
 }

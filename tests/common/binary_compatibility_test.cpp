@@ -157,6 +157,38 @@ TEST(BinarySummaries, EquivalenceComparesTheAncestorToo) {
     EXPECT_EQ(equivalent, (std::vector<int>{noEquivalent, noEquivalent, 1}));
 }
 
+// The rule read literally: each selected character against every earlier selected one, entry
+// by entry, the ancestor's included; on random matrices of few symbols, so that many repeat.
+TEST(BinarySummaries, EquivalenceAgreesWithTheLiteralRuleOnRandomMatrices) {
+    std::mt19937 random(20261224);
+    const char symbols[] = {'0', '1', '?'};
+    for (int round = 0; round < 40; ++round) {
+        const int taxa = 1 + round % 3, characters = 60;
+        std::vector<std::string> columns(characters, std::string(static_cast<std::size_t>(taxa), '0'));
+        std::string ancestor;
+        std::vector<bool> selected(characters);
+        for (int c = 0; c < characters; ++c) {
+            for (auto& entry : columns[static_cast<std::size_t>(c)]) entry = symbols[random() % 3];
+            if (round % 2 == 1) ancestor.push_back(symbols[random() % 2]);
+            selected[static_cast<std::size_t>(c)] = random() % 4 != 0;
+        }
+        const BinaryMatrix m = fromColumns(columns, ancestor);
+        std::vector<int> literal(characters, noEquivalent);
+        for (int j = 0; j < characters; ++j) {
+            for (int i = 0; i < j && selected[static_cast<std::size_t>(j)]; ++i) {
+                const auto same = [&](std::size_t k) {
+                    return columns[k] + (ancestor.empty() ? ' ' : ancestor[k]);
+                };
+                if (selected[static_cast<std::size_t>(i)] && same(static_cast<std::size_t>(i)) == same(static_cast<std::size_t>(j))) {
+                    literal[static_cast<std::size_t>(j)] = i;
+                    break;
+                }
+            }
+        }
+        EXPECT_EQ(equivalencePass(m, selected), literal) << "round " << round;
+    }
+}
+
 TEST(BinarySummaries, MinorityStateCountLeavesTheAncestorOut) {
     BinaryMatrix m = fromColumns({"11101", "1100?"});
     m.polar = true;  // row 0 is the ancestor
