@@ -1,6 +1,8 @@
 #include "programs/mosket/mosket_analysis.h"
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 #include "common/packed_pair_tests.h"
 #include "common/parallel.h"
@@ -146,7 +148,7 @@ std::vector<TestedCharacter> classifyCharacters(const SymbolMatrix& matrix,
             result.kind = CharacterKind::tested;
             result.extremeCount = 1;
             result.minimum = matrix.characterCount;  // above any count
-            tested.push_back(prepareCharacter(matrix, counts, settings.holdMissing, k));
+            tested.push_back(TestedCharacter{k, {}, {}, {}, {}});
         }
     }
     return tested;
@@ -169,22 +171,17 @@ double CharacterResult::minimumProbability(std::int32_t trials) const {
 std::vector<int> findEquivalentCharacters(const SymbolMatrix& matrix,
                                           const std::vector<StateCount>& counts,
                                           const std::vector<bool>& selected) {
-    const int c = matrix.characterCount;
-    std::vector<int> equivalentTo(static_cast<std::size_t>(c), -1);
-    const auto candidate = [&](int j) {
-        const auto at = static_cast<std::size_t>(j);
-        return selected[at] && isInformative(counts[at]) && equivalentTo[at] < 0;
-    };
-    for (int i = 0; i + 1 < c; ++i) {
-        if (!candidate(i)) continue;
-        const auto reference = matrix.column(i);
-        for (int j = i + 1; j < c; ++j) {
-            if (!candidate(j)) continue;
-            const auto other = matrix.column(j);
-            if (std::equal(reference.begin(), reference.end(), other.begin())) {
-                equivalentTo[static_cast<std::size_t>(j)] = i;
-            }
-        }
+    std::vector<int> equivalentTo(static_cast<std::size_t>(matrix.characterCount), -1);
+    // The first selected informative character with each column of states.
+    std::unordered_map<std::string, int> firstWith;
+    std::string states;
+    for (int k = 0; k < matrix.characterCount; ++k) {
+        const auto at = static_cast<std::size_t>(k);
+        if (!selected[at] || !isInformative(counts[at])) continue;
+        const auto column = matrix.column(k);
+        states.assign(column.begin(), column.end());
+        const auto [first, isNew] = firstWith.try_emplace(states, k);
+        if (!isNew) equivalentTo[at] = first->second;
     }
     return equivalentTo;
 }
@@ -226,12 +223,14 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         if (isInformative(counts[static_cast<std::size_t>(j)])) informative.push_back(j);
     }
     const PackedStateSets packed(sets, counts, informative);
-    for (auto& character : tested) character.comparedMask = packed.candidateMask(character.compared);
 
     parallelFor(tested.size(), [&](std::size_t i, unsigned) {
-        const int k = tested[i].character;
+        TestedCharacter& character = tested[i];
+        const int k = character.character;
+        character = prepareCharacter(matrix, counts, settings.holdMissing, k);
+        character.comparedMask = packed.candidateMask(character.compared);
         results[static_cast<std::size_t>(k)].observed =
-            countIncompatibilities(sets, counts, tested[i].compared,
+            countIncompatibilities(sets, counts, character.compared,
                                    counts[static_cast<std::size_t>(k)].distinctStateCount, sets.character(k));
     });
 

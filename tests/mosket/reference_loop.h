@@ -12,11 +12,30 @@
 
 namespace kelm::mosket::reference {
 
+// The equivalence rule as given: each selected informative character against every later one,
+// the later taking the first it is identical to.
+inline std::vector<int> literalEquivalents(const SymbolMatrix& m, const std::vector<StateCount>& counts,
+                                           const std::vector<bool>& selected) {
+    const int c = m.characterCount;
+    std::vector<int> equivalentTo(static_cast<std::size_t>(c), -1);
+    const auto candidate = [&](int j) { return selected[j] && isInformative(counts[j]) && equivalentTo[j] < 0; };
+    for (int i = 0; i + 1 < c; ++i) {
+        if (!candidate(i)) continue;
+        for (int j = i + 1; j < c; ++j) {
+            if (!candidate(j)) continue;
+            bool identical = true;
+            for (int t = 0; t < m.taxonCount && identical; ++t) identical = m.state(t, i) == m.state(t, j);
+            if (identical) equivalentTo[j] = i;
+        }
+    }
+    return equivalentTo;
+}
+
 // The character loop one character and one trial at a time, the matrix permuted in place and
 // every pair decided by the cell-by-cell test.
 inline std::vector<CharacterResult> referenceLoop(SymbolMatrix m, const std::vector<StateCount>& counts,
                                            const Settings& settings, RandomSource& random) {
-    const auto equivalentTo = findEquivalentCharacters(m, counts, settings.selected);
+    const auto equivalentTo = literalEquivalents(m, counts, settings.selected);
     std::vector<CharacterResult> results(static_cast<std::size_t>(m.characterCount));
     const auto count = [&](int k) {
         int incompatible = 0;
