@@ -90,19 +90,21 @@ public:
           blocks_((job.trialCount() + blockTrials_ - 1) / blockTrials_),
           jump_(static_cast<std::uint64_t>(blockTrials_) * job.drawCalls()),
           slots_(slotsPerWorker * static_cast<std::size_t>(workers)),
-          pending_(pendingPerWorker * static_cast<std::size_t>(workers)), scratch_(workers),
+          pending_(pendingPerWorker * static_cast<std::size_t>(workers)),
+          values_(pending_.size() * static_cast<std::size_t>(blockTrials_)), scratch_(workers),
           nextDrawStart_(random), chainSource_(random), chainItems_(initial.begin(), initial.end()),
           chainScratch_(n_) {
         freeSlots_.reserve(slots_.size());
         for (std::size_t slot = slots_.size(); slot > 0; --slot) freeSlots_.push_back(slot - 1);
-        for (Pending& p : pending_) p.values.resize(static_cast<std::size_t>(blockTrials_));
     }
 
     void run() {
         std::vector<std::thread> threads;
-        threads.reserve(workers_ - 1);
+        // No more threads than blocks: a short run does not wait for idle threads to start.
+        const auto threadCount = static_cast<unsigned>(std::min<std::int64_t>(workers_, blocks_));
+        threads.reserve(threadCount - 1);
         try {
-            for (unsigned w = 1; w < workers_; ++w) threads.emplace_back([this, w] { work(w); });
+            for (unsigned w = 1; w < threadCount; ++w) threads.emplace_back([this, w] { work(w); });
         } catch (...) {
             fail(std::current_exception());
         }
@@ -124,10 +126,9 @@ private:
         bool helped = false;          // a second worker draws it too
         bool stale = false;           // begun where a block before it was thought to end
     };
-    // A block from its draw to its fold: its slot, then its values.
+    // A block from its draw to its fold: its slot, then its values (in values_).
     struct Pending {
         std::size_t slot = 0;
-        std::vector<Value> values;
         bool counted = false;
     };
     // A worker's own: a block's draws before they are handed to its slot, and a count's items.
@@ -151,6 +152,9 @@ private:
 
     Pending& pending(std::int64_t block) { return pending_[static_cast<std::size_t>(block) % pending_.size()]; }
     Slot& slot(std::int64_t block) { return slots_[pending(block).slot]; }
+    Value* valuesOf(std::int64_t block) {
+        return &values_[static_cast<std::size_t>(block) % pending_.size() * static_cast<std::size_t>(blockTrials_)];
+    }
     std::int64_t firstTrial(std::int64_t block) const { return block * blockTrials_; }
     std::size_t trialsOf(std::int64_t block) const {
         return static_cast<std::size_t>(std::min(blockTrials_, job_.trialCount() - firstTrial(block)));
@@ -314,7 +318,7 @@ private:
         Scratch& s = scratch_[worker];
         s.items.resize(n_);
         s.next.resize(n_);
-        std::vector<Value>& values = pending(block).values;
+        Value* values = valuesOf(block);
         std::copy(b.start.begin(), b.start.end(), s.items.begin());
         for (std::size_t t = 0; t < trialsOf(block); ++t) {
             const std::span<const Position> trialStep = std::span<const Position>(b.steps).subspan(t * n_, n_);
@@ -326,7 +330,7 @@ private:
     }
 
     void fold(std::int64_t block) {
-        const std::vector<Value>& values = pending(block).values;
+        const Value* values = valuesOf(block);
         for (std::size_t t = 0; t < trialsOf(block); ++t) {
             job_.fold(firstTrial(block) + static_cast<std::int64_t>(t), values[t]);
         }
@@ -340,6 +344,7 @@ private:
     RandomJump jump_;
     std::vector<Slot> slots_;
     std::vector<Pending> pending_;  // block b at b % size
+    std::vector<Value> values_;     // blockTrials_ for each of pending_
     std::vector<Scratch> scratch_;
 
     std::mutex mutex_;
