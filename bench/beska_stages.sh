@@ -75,9 +75,14 @@ fi
 
 runs=${RUNS:-10}
 
+# The report file: beska-convert leaves it empty for beska-results, so it is emptied again (not
+# timed) before each run, as the procedure has it.
+report=$(sed -n 3p info.tmp)
+
 # wall COMMAND...: the wall milliseconds of one run, its output thrown away.
 wall() {
     local start end
+    : > "$report"
     start=$(date +%s%N)
     "$@" < /dev/null > /dev/null 2>&1
     end=$(date +%s%N)

@@ -129,7 +129,7 @@ PermHeader readPermHeader(std::string_view firstLine) {
     return header;
 }
 
-LineFile::LineFile(const std::string& path) : path_(path), buffer_(std::size_t{1} << 20) {
+LineFile::LineFile(const std::string& path) : path_(path), buffer_(std::size_t{1} << 16) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) throw FatalError(fileNotFound, "open " + path);
     std::setvbuf(file_, nullptr, _IONBF, 0);  // the buffer is ours

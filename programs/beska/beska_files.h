@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/report.h"
 #include "common/symbol_matrix.h"
 #include "common/text_reader.h"
 
@@ -128,13 +129,13 @@ private:
     bool atEnd_ = false;
 };
 
-// A large file of the procedure that a stage is about to create anew (splt.tmp of an earlier
-// run). Emptying it in place gives its pages back to the system on the calling thread before a
-// byte of the new file can be written, and ext4 then flushes the new file when it is closed. So
-// when the file is plainly the stage's own (a regular file, one link, owned by this user and
-// writable), its name is removed now and the old contents are let go on a thread of their own,
-// while the new file of the same name is written. Any other file is left to be emptied in
-// place as usual.
+// A file of the procedure that a stage is about to create anew (splt.tmp, or a scratch file,
+// of an earlier run). Emptying it in place frees its pages on the calling thread, and may wait
+// for the disk, before a byte of the new file can be written; ext4 then also flushes the new
+// file when it is closed. So when the file is plainly the stage's own (a regular file, one link,
+// owned by this user and writable), its name is removed now and the old contents are let go on
+// a thread of their own, while the new file of the same name is written. Any other file is left
+// to be emptied in place as usual.
 class OldFileRelease {
 public:
     explicit OldFileRelease(const std::string& path);
@@ -149,6 +150,17 @@ private:
     std::string path_;
     int permissions_ = -1;  // of the old file, when it was let go
     std::thread release_;
+};
+
+// A file of the stage created anew, an earlier one of the same name let go as above.
+class FreshFile {
+public:
+    explicit FreshFile(const std::string& path) : earlier_(path), writer_(path) { earlier_.keepPermissions(); }
+    TextWriter& writer() { return writer_; }
+
+private:
+    OldFileRelease earlier_;
+    TextWriter writer_;
 };
 
 // A file of the procedure read at given places, from any thread at once.

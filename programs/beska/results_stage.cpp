@@ -234,15 +234,18 @@ void runResultsStage(Console& console) {
     const ProgramVariant& variant = beskaResultsVariant();
     TextReader info = openProcedureFile(infoFileName);
     const Settings settings = readSettings(info);
-    TextWriter dataSetFile(tempFileName);
+    FreshFile freshDataSetFile(tempFileName);
+    TextWriter& dataSetFile = freshDataSetFile.writer();
 
     PermFileReader perm;
     const PermHeader& header = perm.header();
     const auto statement = readSymbolsStatementText(header.rest);
     if (!statement) throw FatalError(invalidNumber, "perm.tmp symbols statement");
 
-    TextWriter observedFile(resFileName);
-    TextWriter perSizeFile(testrFileName);
+    FreshFile freshObservedFile(resFileName);
+    TextWriter& observedFile = freshObservedFile.writer();
+    FreshFile freshPerSizeFile(testrFileName);
+    TextWriter& perSizeFile = freshPerSizeFile.writer();
     SplitFileReader splits(spltFileName, header.taxonCount);
 
     ProgressLine progress(console, "Running iteration ",

@@ -82,9 +82,8 @@ void runSplitsStage(Console& console) {
         console.readLine();
     }
 
-    const OldFileRelease earlierSplitFile(spltFileName);
-    TextWriter splitFile(spltFileName);
-    earlierSplitFile.keepPermissions();
+    FreshFile freshSplitFile(spltFileName);
+    TextWriter& splitFile = freshSplitFile.writer();
     // Each block is gathered in memory, since its count line comes first; the scratch file the
     // stage keeps for it exists while the stage runs, as an interrupted run shows.
     TextWriter scratch(tempDelFileName);
