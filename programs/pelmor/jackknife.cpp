@@ -73,7 +73,8 @@ struct PairTotals {
     std::vector<std::int64_t> caused;       // per taxon: pairs made compatible by its removal
     std::vector<std::int64_t> secondOrder;  // per taxon, less `secondOrderBase`
     std::int64_t secondOrderBase = 0;       // added to every taxon's second-order sum
-    std::vector<std::vector<Correction>> corrections;  // per taxon
+    CorrectionPart corrections;             // per taxon
+    std::vector<CorrectionPart> correctionParts;  // every worker's, once the scan is done
 
     explicit PairTotals(int taxa)
         : caused(static_cast<std::size_t>(taxa)), secondOrder(static_cast<std::size_t>(taxa)),
@@ -218,9 +219,10 @@ PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& 
         for (std::size_t t = 0; t < totals.caused.size(); ++t) {
             totals.caused[t] += part.caused[t];
             totals.secondOrder[t] += part.secondOrder[t];
-            auto& into = totals.corrections[t];
-            into.insert(into.end(), part.corrections[t].begin(), part.corrections[t].end());
         }
+        // Kept as the worker left them: copying them into one list per taxon would take longer
+        // than the scan of many workers.
+        totals.correctionParts.push_back(std::move(part.corrections));
     }
     return totals;
 }
@@ -287,7 +289,7 @@ JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCou
         }
         return result;
     }
-    tables.setCorrections(std::move(totals.corrections));
+    tables.setCorrections(std::move(totals.correctionParts));
     runRandomTaxa(matrix, counts, model, trials, tables, random, result, progress);
     return result;
 }

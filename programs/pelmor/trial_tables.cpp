@@ -4,9 +4,11 @@
 #include <array>
 #include <bit>
 #include <numeric>
+#include <optional>
 
 #include "common/parallel.h"
 #include "common/trial_engine.h"
+#include "programs/pelmor/donor_draws.h"
 
 namespace kelm::pelmor {
 
@@ -83,8 +85,8 @@ void TrialTables::addCommon(int i, int j, std::uint32_t cells) {
     }
 }
 
-void TrialTables::setCorrections(std::vector<std::vector<Correction>> corrections) {
-    corrections_ = std::move(corrections);
+void TrialTables::setCorrections(std::vector<CorrectionPart> parts) {
+    corrections_ = std::move(parts);
     charactersWithRows_.clear();
     for (int i = 0; i < characterCount_; ++i) {
         bool any = false;
@@ -118,10 +120,12 @@ std::int32_t TrialTables::caused(int taxon, const std::uint8_t* slots, std::uint
                      ? sharedBitsNative(row(i, slot), scratch, range.firstWord, range.endWord)
                      : sharedBitsPortable(row(i, slot), scratch, range.firstWord, range.endWord);
     }
-    for (const Correction& c : corrections_[static_cast<std::size_t>(taxon)]) {
-        const int cell = symbolSlotCount * slots[c.first] + slots[c.second];
-        count += static_cast<std::int32_t>((c.ownCells >> cell) & 1u) -
-                 static_cast<std::int32_t>((c.commonCells >> cell) & 1u);
+    for (const CorrectionPart& part : corrections_) {
+        for (const Correction& c : part[static_cast<std::size_t>(taxon)]) {
+            const int cell = symbolSlotCount * slots[c.first] + slots[c.second];
+            count += static_cast<std::int32_t>((c.ownCells >> cell) & 1u) -
+                     static_cast<std::int32_t>((c.commonCells >> cell) & 1u);
+        }
     }
     return count;
 }
@@ -136,11 +140,13 @@ public:
 
     RandomTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
                    std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
-                   const JackknifeProgress& progress)
+                   const JackknifeProgress& progress, const RandomSource& random)
         : matrix_(matrix), model_(model), trials_(trials), tables_(tables), result_(result),
           progress_(progress), listed_(statesInOrderOfOccurrence(matrix)),
           slots_(matrix.states.size()),
-          scratchStride_(static_cast<std::size_t>(tables.words()) + 8),
+          // The count's words, then (empirical) the drawn slots.
+          scratchStride_(static_cast<std::size_t>(tables.words()) +
+                         (static_cast<std::size_t>(matrix.characterCount) + 7) / 8 + 8),
           scratch_(workerThreadCount() * scratchStride_) {
         for (std::size_t k = 0; k < matrix.states.size(); ++k) {
             slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
@@ -156,42 +162,75 @@ public:
                 }
             }
         }
+        if (model == Model::empirical && trials > 0) {
+            const auto taxa = static_cast<std::size_t>(matrix.taxonCount);
+            for (int j = 0; j < matrix.characterCount; ++j) {
+                passedOver_.push_back(DonorDraws::passedOver(
+                    std::span<const std::int8_t>(&slots_[static_cast<std::size_t>(j) * taxa], taxa)));
+            }
+            std::uint64_t donors = 0;
+            for (const auto& replaced : replaced_) donors += replaced.size() * static_cast<std::uint64_t>(trials);
+            donors_.emplace(random, static_cast<std::uint32_t>(matrix.taxonCount), donors);
+        }
     }
 
     std::int64_t groupCount() const { return static_cast<std::int64_t>(result_.taxa.size()); }
     std::int64_t trialCount(std::int64_t) const { return trials_; }
-    std::size_t recordSize(std::int64_t) const {
-        return (static_cast<std::size_t>(matrix_.characterCount) + 3) / 4;
+    // A byte per character: its drawn slot (equiprobable), or per replaced character its donor
+    // (empirical).
+    std::size_t recordSize(std::int64_t group) const {
+        const std::size_t bytes = model_ == Model::empirical ? replaced_[static_cast<std::size_t>(group)].size()
+                                                            : static_cast<std::size_t>(matrix_.characterCount);
+        return (bytes + 3) / 4;
     }
 
     void draw(std::int64_t group, std::int64_t, RandomSource& source, std::span<std::uint32_t> record) {
         auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
+        const std::vector<int>& replaced = replaced_[static_cast<std::size_t>(group)];
+        if (model_ == Model::empirical) {
+            // The donors only, one per replaced character in turn: the count takes their states.
+            if (group != passedGroup_) {
+                passed_.clear();
+                for (const int j : replaced) passed_.push_back(passedOver_[static_cast<std::size_t>(j)]);
+                passedGroup_ = group;
+            }
+            donors_->draw(passed_, drawn);
+            return;
+        }
         std::fill(drawn, drawn + record.size() * 4, noState);
         // A copy of the source, handed back at the end: the record is written byte by byte, and
         // bytes may alias the source's state, which would be stored and reloaded at every draw.
         RandomSource random = source;
-        const auto taxa = static_cast<std::uint32_t>(matrix_.taxonCount);
-        for (const int j : replaced_[static_cast<std::size_t>(group)]) {
-            if (model_ == Model::equiprobable) {
-                const auto& states = listed_[static_cast<std::size_t>(j)];
-                const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
-                drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
-            } else {
-                const std::int8_t* column = &slots_[static_cast<std::size_t>(j) * taxa];
-                std::int8_t donor;
-                do {
-                    donor = column[random.randomPosition(taxa) - 1];
-                } while (donor < 0);
-                drawn[j] = static_cast<std::uint8_t>(donor);
-            }
+        for (const int j : replaced) {
+            const auto& states = listed_[static_cast<std::size_t>(j)];
+            const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
+            drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
         }
         source = random;
     }
 
+    // Where the draws leave the random source that the trials started from.
+    void endDraws(RandomSource& random) const {
+        if (donors_) random = donors_->position();
+    }
+
     Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
                 unsigned worker) const {
-        return tables_.caused(taxonOf(group), reinterpret_cast<const std::uint8_t*>(record.data()),
-                              &scratch_[worker * scratchStride_]);
+        std::uint64_t* scratch = &scratch_[worker * scratchStride_];
+        const auto* drawn = reinterpret_cast<const std::uint8_t*>(record.data());
+        if (model_ == Model::empirical) {
+            donors_->help();
+            auto* slots = reinterpret_cast<std::uint8_t*>(scratch + tables_.words());
+            std::fill(slots, slots + matrix_.characterCount, noState);
+            const auto taxa = static_cast<std::size_t>(matrix_.taxonCount);
+            const std::vector<int>& replaced = replaced_[static_cast<std::size_t>(group)];
+            for (std::size_t c = 0; c < replaced.size(); ++c) {
+                const auto j = static_cast<std::size_t>(replaced[c]);
+                slots[j] = static_cast<std::uint8_t>(slots_[j * taxa + drawn[c]]);
+            }
+            drawn = slots;
+        }
+        return tables_.caused(taxonOf(group), drawn, scratch);
     }
 
     void fold(std::int64_t group, std::int64_t trial, const Value& caused) {
@@ -214,6 +253,12 @@ private:
     std::vector<std::vector<std::int8_t>> listed_;
     std::vector<std::vector<int>> replaced_;  // per group: the characters given random states
     std::vector<std::int8_t> slots_;  // character-major, -1 for a missing entry
+    // The empirical model's draws, and per character the taxa they pass over. The counts make
+    // the attempts to come (help() is thread-safe).
+    mutable std::optional<DonorDraws> donors_;
+    std::vector<DonorDraws::PassedOver> passedOver_;
+    std::vector<DonorDraws::PassedOver> passed_;  // the replaced characters' of the group being drawn
+    std::int64_t passedGroup_ = -1;
     std::size_t scratchStride_;
     mutable std::vector<std::uint64_t> scratch_;  // per worker, apart by a cache line at least
 };
@@ -223,8 +268,9 @@ private:
 void runRandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
                    std::int32_t trials, const TrialTables& tables, RandomSource& random,
                    JackknifeResult& result, const JackknifeProgress& progress) {
-    RandomTaxonJob job(matrix, counts, model, trials, tables, result, progress);
+    RandomTaxonJob job(matrix, counts, model, trials, tables, result, progress, random);
     runTrials(job, random);
+    job.endDraws(random);
 }
 
 }  // namespace kelm::pelmor

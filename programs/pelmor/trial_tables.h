@@ -38,6 +38,9 @@ struct Correction {
     std::uint32_t ownCells = 0;
 };
 
+// The corrections that one worker's scan of pairs found, per taxon.
+using CorrectionPart = std::vector<std::vector<Correction>>;
+
 class TrialTables {
 public:
     TrialTables(int characterCount, KernelSet kernels);
@@ -47,8 +50,8 @@ public:
     // Pair (i, j), i < j, is made incompatible by `cells` for every taxon without a correction.
     // Pairs of one first character must be added by one thread.
     void addCommon(int i, int j, std::uint32_t cells);
-    // Per taxon; also closes the tables for the trials.
-    void setCorrections(std::vector<std::vector<Correction>> corrections);
+    // The parts of every worker; also closes the tables for the trials.
+    void setCorrections(std::vector<CorrectionPart> parts);
 
     // The pairs that the taxon, with states `slots` (one per character, noState for none),
     // makes incompatible among those compatible without it. `scratch` holds words() words.
@@ -71,7 +74,7 @@ private:
     std::vector<std::uint64_t> bits_;
     std::vector<Row> rows_;
     std::vector<int> charactersWithRows_;
-    std::vector<std::vector<Correction>> corrections_;
+    std::vector<CorrectionPart> corrections_;
 };
 
 // The trials of every tested taxon, on the trial engine; fills their means and extreme counts.

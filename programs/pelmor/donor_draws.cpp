@@ -1,0 +1,136 @@
+#include "programs/pelmor/donor_draws.h"
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+#include <thread>
+
+namespace kelm::pelmor {
+
+namespace {
+
+void setBit(DonorDraws::PassedOver& bits, unsigned code) { bits[code >> 6] |= std::uint64_t{1} << (code & 63); }
+
+}  // namespace
+
+DonorDraws::PassedOver DonorDraws::passedOver(std::span<const std::int8_t> column) {
+    PassedOver passed{};
+    setBit(passed, rejected);
+    setBit(passed, chunkEnd);
+    for (std::size_t u = 0; u < column.size(); ++u) {
+        if (column[u] < 0) setBit(passed, static_cast<unsigned>(u));
+    }
+    return passed;
+}
+
+DonorDraws::DonorDraws(const RandomSource& random, std::uint32_t taxa, std::uint64_t donors)
+    : taxa_(taxa), threshold_(taxa == 0 ? 0 : (0 - static_cast<std::uint64_t>(taxa)) % taxa),
+      blockJump_(blockAttempts), donors_(donors), donorsLeft_(donors) {
+    if (taxa == 0 || taxa > maxTaxa) throw std::invalid_argument("random taxa drawn from 1 to 126 taxa only");
+    for (Chunk& chunk : chunks_) {
+        chunk.codes = std::make_unique_for_overwrite<std::uint8_t[]>(maxChunkBlocks * blockAttempts + 1);
+    }
+    // The first chunk made here, the next by the helpers while it is read.
+    post(*reading_, random, 0);
+    while (makeWaitingBlock()) {
+    }
+    next_ = reading_->codes.get();
+    post(*made_, reading_->end, reading_->blocks);
+}
+
+// Small chunks first, so that a short run makes few attempts it does not read, then at most as
+// many as the donors left take at the rate of attempts per donor so far.
+std::size_t DonorDraws::blocksToPost() const {
+    const std::size_t growing = std::size_t{1} << std::min<std::size_t>(2 * chunksPosted_, 6);
+    const auto attemptsRead = static_cast<double>(reading_->firstBlock * blockAttempts);
+    const auto donorsRead = static_cast<double>(donors_ - donorsLeft_);
+    const double perDonor = donorsRead > 0 ? std::max(1.0, attemptsRead / donorsRead) : 1.0;
+    const double wanted = static_cast<double>(donorsLeft_) * perDonor * 1.05;
+    const auto needed = static_cast<std::size_t>(wanted / static_cast<double>(blockAttempts)) + 1;
+    return std::min(growing, needed);
+}
+
+void DonorDraws::post(Chunk& chunk, const RandomSource& start, std::size_t firstBlock) {
+    chunk.blocks = blocksToPost();
+    ++chunksPosted_;
+    chunk.firstBlock = firstBlock;
+    chunk.blockStarts[0] = start;
+    for (std::size_t b = 1; b < chunk.blocks; ++b) {
+        chunk.blockStarts[b] = chunk.blockStarts[b - 1];
+        blockJump_.apply(chunk.blockStarts[b]);
+    }
+    chunk.end = chunk.blockStarts[chunk.blocks - 1];
+    blockJump_.apply(chunk.end);
+    chunk.codes[chunk.blocks * blockAttempts] = chunkEnd;
+    chunk.blocksMade.store(0, std::memory_order_relaxed);
+    posted_.store(&chunk, std::memory_order_relaxed);
+    postedEnd_.store(firstBlock + chunk.blocks, std::memory_order_release);
+}
+
+void DonorDraws::makeBlock(Chunk& chunk, std::size_t block) const {
+    RandomSource source = chunk.blockStarts[block];
+    std::uint8_t* codes = chunk.codes.get() + block * blockAttempts;
+    for (std::size_t k = 0; k < blockAttempts; ++k) codes[k] = attempt(source.next(), taxa_, threshold_);
+    chunk.blocksMade.fetch_add(1, std::memory_order_release);
+}
+
+bool DonorDraws::makeWaitingBlock() {
+    std::size_t block = claimed_.load(std::memory_order_acquire);
+    do {
+        if (block >= postedEnd_.load(std::memory_order_acquire)) return false;
+    } while (!claimed_.compare_exchange_weak(block, block + 1, std::memory_order_acq_rel,
+                                             std::memory_order_acquire));
+    // The chunk cannot be posted again before this block of it is made.
+    Chunk& chunk = *posted_.load(std::memory_order_acquire);
+    makeBlock(chunk, block - chunk.firstBlock);
+    return true;
+}
+
+void DonorDraws::help() { makeWaitingBlock(); }
+
+void DonorDraws::nextChunk() {
+    Chunk& following = *made_;
+    while (following.blocksMade.load(std::memory_order_acquire) < following.blocks) {
+        if (!makeWaitingBlock()) std::this_thread::yield();
+    }
+    std::swap(reading_, made_);
+    next_ = reading_->codes.get();
+    post(*made_, reading_->end, reading_->firstBlock + reading_->blocks);
+}
+
+void DonorDraws::draw(std::span<const PassedOver> characters, std::uint8_t* donors) {
+    // Runs of characters that take the attempts one after another, each ended by an attempt
+    // that is passed over: run[k] is the attempt for character runStart + k.
+    const std::uint8_t* run = next_;
+    std::size_t runStart = 0;
+    std::size_t c = 0;
+    while (c < characters.size()) {
+        const std::uint8_t code = run[c - runStart];
+        if (!passes(characters[c], code)) {
+            ++c;
+            continue;
+        }
+        std::memcpy(donors + runStart, run, c - runStart);
+        if (code == chunkEnd) {
+            nextChunk();
+            run = next_;
+        } else {
+            run += c - runStart + 1;
+        }
+        runStart = c;
+    }
+    std::memcpy(donors + runStart, run, c - runStart);
+    next_ = run + (c - runStart);
+    donorsLeft_ -= std::min<std::uint64_t>(donorsLeft_, characters.size());
+}
+
+RandomSource DonorDraws::position() const {
+    const auto taken = static_cast<std::size_t>(next_ - reading_->codes.get());
+    const std::size_t block = taken / blockAttempts;
+    if (block == reading_->blocks) return reading_->end;
+    RandomSource source = reading_->blockStarts[block];
+    for (std::size_t k = 0; k < taken % blockAttempts; ++k) source.next();
+    return source;
+}
+
+}  // namespace kelm::pelmor

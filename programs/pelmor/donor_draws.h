@@ -1,0 +1,105 @@
+#pragma once
+// The draws of the empirical model, made ahead on all cores and read in order.
+//
+// A random taxon takes, in each character, the state of a taxon drawn by randomPosition(T),
+// drawn again until that taxon has a state there. Every draw takes one output of the generator,
+// which Lemire's method turns into a taxon or rejects (the draw then takes the next output), so
+// each output stands for one attempt whatever the character is: a taxon, or none. The outputs
+// are turned into attempts ahead of the reader, in blocks that start from the states a jump of
+// the random source gives, by the threads that call help() (the trials' workers, between two
+// counts) and by the reader when they have not; reading in order, a draw only tests each
+// attempt's taxon against the character's missing taxa. The draws are exactly those of
+// randomPosition called one after another, rejections included.
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <span>
+
+#include "common/random.h"
+#include "common/random_jump.h"
+
+namespace kelm::pelmor {
+
+class DonorDraws {
+public:
+    static constexpr std::uint32_t maxTaxa = 126;
+    // An output that Lemire's method rejects.
+    static constexpr std::uint8_t rejected = 127;
+
+    // The taxa that a character's draws pass over: bit u for taxon u, set when it has no state
+    // there, and the bits of the codes that are no taxon.
+    using PassedOver = std::array<std::uint64_t, 2>;
+    // From a character's column of slots, negative where the entry is missing.
+    static PassedOver passedOver(std::span<const std::int8_t> column);
+
+    // The attempt that one output of the generator makes at randomPosition(taxa): the taxon,
+    // 0-based, or `rejected`. `threshold` is Lemire's, (2^64 - taxa) mod taxa.
+    static std::uint8_t attempt(std::uint64_t output, std::uint32_t taxa, std::uint64_t threshold) {
+        __extension__ typedef unsigned __int128 u128;
+        const u128 product = static_cast<u128>(output) * taxa;
+        if (static_cast<std::uint64_t>(product) < threshold) return rejected;
+        return static_cast<std::uint8_t>(product >> 64);
+    }
+
+    // Draws of `donors` donors in all from `random`'s state on, from 1 to maxTaxa taxa.
+    DonorDraws(const RandomSource& random, std::uint32_t taxa, std::uint64_t donors);
+    DonorDraws(const DonorDraws&) = delete;
+    DonorDraws& operator=(const DonorDraws&) = delete;
+
+    // The reader, on one thread. For each character c in turn, draws taxa until one that
+    // characters[c] does not pass over comes, and writes it to donors[c].
+    void draw(std::span<const PassedOver> characters, std::uint8_t* donors);
+    // The random source as the draws taken so far leave it.
+    RandomSource position() const;
+
+    // Any thread, while the reader draws: makes one block of the attempts to come, if one is
+    // waiting. No allocation, no lock.
+    void help();
+
+private:
+    // The code after a chunk's last attempt.
+    static constexpr std::uint8_t chunkEnd = 126;
+    static constexpr std::size_t blockAttempts = std::size_t{1} << 14;
+    static constexpr std::size_t maxChunkBlocks = 64;
+
+    // A chunk of attempts: the one being read, or the one being made.
+    struct Chunk {
+        std::unique_ptr<std::uint8_t[]> codes;  // its attempts, then chunkEnd
+        std::size_t firstBlock = 0;             // counted over the whole run
+        std::size_t blocks = 0;
+        std::array<RandomSource, maxChunkBlocks> blockStarts;
+        RandomSource end;  // the source after its last attempt
+        std::atomic<std::size_t> blocksMade{0};
+    };
+
+    static bool passes(const PassedOver& passed, std::uint8_t code) {
+        return ((passed[code >> 6] >> (code & 63)) & 1) != 0;
+    }
+    // Lays out a chunk from `start` on, block `firstBlock` of the run, and lets the helpers
+    // make it.
+    void post(Chunk& chunk, const RandomSource& start, std::size_t firstBlock);
+    std::size_t blocksToPost() const;
+    bool makeWaitingBlock();
+    void makeBlock(Chunk& chunk, std::size_t block) const;
+    void nextChunk();
+
+    std::uint32_t taxa_;
+    std::uint64_t threshold_;
+    RandomJump blockJump_;
+    std::array<Chunk, 2> chunks_;
+    Chunk* reading_ = &chunks_[0];
+    Chunk* made_ = &chunks_[1];
+    std::size_t chunksPosted_ = 0;
+    std::uint64_t donors_;
+    std::uint64_t donorsLeft_;
+    // Blocks claimed and blocks posted, counted over the whole run: the posted chunk's blocks
+    // are those below postedEnd_ not yet claimed.
+    std::atomic<std::size_t> claimed_{0};
+    std::atomic<std::size_t> postedEnd_{0};
+    std::atomic<Chunk*> posted_{nullptr};
+    const std::uint8_t* next_ = nullptr;
+};
+
+}  // namespace kelm::pelmor
