@@ -98,10 +98,11 @@ void DonorDraws::nextChunk() {
     post(*made_, reading_->end, reading_->firstBlock + reading_->blocks);
 }
 
-void DonorDraws::draw(std::span<const PassedOver> characters, std::uint8_t* donors) {
+DonorDraws::Read DonorDraws::readDonors(const std::uint8_t* codes, std::span<const PassedOver> characters,
+                                        std::uint8_t* donors) {
     // Runs of characters that take the attempts one after another, each ended by an attempt
     // that is passed over: run[k] is the attempt for character runStart + k.
-    const std::uint8_t* run = next_;
+    const std::uint8_t* run = codes;
     std::size_t runStart = 0;
     std::size_t c = 0;
     while (c < characters.size()) {
@@ -111,16 +112,22 @@ void DonorDraws::draw(std::span<const PassedOver> characters, std::uint8_t* dono
             continue;
         }
         std::memcpy(donors + runStart, run, c - runStart);
-        if (code == chunkEnd) {
-            nextChunk();
-            run = next_;
-        } else {
-            run += c - runStart + 1;
-        }
+        if (code == chunkEnd) return Read{c, static_cast<std::size_t>(run + (c - runStart) - codes)};
+        run += c - runStart + 1;
         runStart = c;
     }
     std::memcpy(donors + runStart, run, c - runStart);
-    next_ = run + (c - runStart);
+    return Read{c, static_cast<std::size_t>(run + (c - runStart) - codes)};
+}
+
+void DonorDraws::draw(std::span<const PassedOver> characters, std::uint8_t* donors) {
+    for (std::size_t c = 0;;) {
+        const Read read = readDonors(next_, characters.subspan(c), donors + c);
+        next_ += read.attempts;
+        c += read.donors;
+        if (c == characters.size()) break;
+        nextChunk();
+    }
     donorsLeft_ -= std::min<std::uint64_t>(donorsLeft_, characters.size());
 }
 

@@ -54,13 +54,22 @@ public:
     // The random source as the draws taken so far leave it.
     RandomSource position() const;
 
+    // The code after the last attempt of the attempts made so far.
+    static constexpr std::uint8_t chunkEnd = 126;
+    struct Read {
+        std::size_t donors = 0;    // characters given a donor
+        std::size_t attempts = 0;  // attempts taken
+    };
+    // Draws as draw() does from the attempts `codes`, until every character has its donor or
+    // the attempts reach chunkEnd (not taken).
+    static Read readDonors(const std::uint8_t* codes, std::span<const PassedOver> characters,
+                           std::uint8_t* donors);
+
     // Any thread, while the reader draws: makes one block of the attempts to come, if one is
     // waiting. No allocation, no lock.
     void help();
 
 private:
-    // The code after a chunk's last attempt.
-    static constexpr std::uint8_t chunkEnd = 126;
     static constexpr std::size_t blockAttempts = std::size_t{1} << 14;
     static constexpr std::size_t maxChunkBlocks = 64;
 

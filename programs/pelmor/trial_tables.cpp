@@ -132,25 +132,21 @@ std::int32_t TrialTables::caused(int taxon, const std::uint8_t* slots, std::uint
 
 namespace {
 
-// One tested taxon per group, one random taxon per trial. A trial's record holds the drawn
-// slot of every character (noState where the taxon keeps a missing entry or is not replaced).
-class RandomTaxonJob {
+// What the trials of both models share: one tested taxon per group, one random taxon per trial,
+// counted from the slots it takes (noState where the taxon keeps a missing entry or is not
+// replaced).
+class RandomTaxonTrials {
 public:
     using Value = std::int32_t;
 
-    RandomTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
-                   std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
-                   const JackknifeProgress& progress, const RandomSource& random)
-        : matrix_(matrix), model_(model), trials_(trials), tables_(tables), result_(result),
-          progress_(progress), listed_(statesInOrderOfOccurrence(matrix)),
-          slots_(matrix.states.size()),
-          // The count's words, then (empirical) the drawn slots.
+    RandomTaxonTrials(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
+                      std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+                      const JackknifeProgress& progress)
+        : matrix_(matrix), trials_(trials), tables_(tables), result_(result), progress_(progress),
+          // The count's words, then the slots of a random taxon.
           scratchStride_(static_cast<std::size_t>(tables.words()) +
                          (static_cast<std::size_t>(matrix.characterCount) + 7) / 8 + 8),
           scratch_(workerThreadCount() * scratchStride_) {
-        for (std::size_t k = 0; k < matrix.states.size(); ++k) {
-            slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
-        }
         // A taxon's missing entries stay missing, and characters of fewer than two states keep
         // the taxon's state.
         for (const TaxonResult& taxon : result.taxa) {
@@ -162,76 +158,10 @@ public:
                 }
             }
         }
-        if (model == Model::empirical && trials > 0) {
-            const auto taxa = static_cast<std::size_t>(matrix.taxonCount);
-            for (int j = 0; j < matrix.characterCount; ++j) {
-                passedOver_.push_back(DonorDraws::passedOver(
-                    std::span<const std::int8_t>(&slots_[static_cast<std::size_t>(j) * taxa], taxa)));
-            }
-            std::uint64_t donors = 0;
-            for (const auto& replaced : replaced_) donors += replaced.size() * static_cast<std::uint64_t>(trials);
-            donors_.emplace(random, static_cast<std::uint32_t>(matrix.taxonCount), donors);
-        }
     }
 
     std::int64_t groupCount() const { return static_cast<std::int64_t>(result_.taxa.size()); }
     std::int64_t trialCount(std::int64_t) const { return trials_; }
-    // A byte per character: its drawn slot (equiprobable), or per replaced character its donor
-    // (empirical).
-    std::size_t recordSize(std::int64_t group) const {
-        const std::size_t bytes = model_ == Model::empirical ? replaced_[static_cast<std::size_t>(group)].size()
-                                                            : static_cast<std::size_t>(matrix_.characterCount);
-        return (bytes + 3) / 4;
-    }
-
-    void draw(std::int64_t group, std::int64_t, RandomSource& source, std::span<std::uint32_t> record) {
-        auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
-        const std::vector<int>& replaced = replaced_[static_cast<std::size_t>(group)];
-        if (model_ == Model::empirical) {
-            // The donors only, one per replaced character in turn: the count takes their states.
-            if (group != passedGroup_) {
-                passed_.clear();
-                for (const int j : replaced) passed_.push_back(passedOver_[static_cast<std::size_t>(j)]);
-                passedGroup_ = group;
-            }
-            donors_->draw(passed_, drawn);
-            return;
-        }
-        std::fill(drawn, drawn + record.size() * 4, noState);
-        // A copy of the source, handed back at the end: the record is written byte by byte, and
-        // bytes may alias the source's state, which would be stored and reloaded at every draw.
-        RandomSource random = source;
-        for (const int j : replaced) {
-            const auto& states = listed_[static_cast<std::size_t>(j)];
-            const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
-            drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
-        }
-        source = random;
-    }
-
-    // Where the draws leave the random source that the trials started from.
-    void endDraws(RandomSource& random) const {
-        if (donors_) random = donors_->position();
-    }
-
-    Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
-                unsigned worker) const {
-        std::uint64_t* scratch = &scratch_[worker * scratchStride_];
-        const auto* drawn = reinterpret_cast<const std::uint8_t*>(record.data());
-        if (model_ == Model::empirical) {
-            donors_->help();
-            auto* slots = reinterpret_cast<std::uint8_t*>(scratch + tables_.words());
-            std::fill(slots, slots + matrix_.characterCount, noState);
-            const auto taxa = static_cast<std::size_t>(matrix_.taxonCount);
-            const std::vector<int>& replaced = replaced_[static_cast<std::size_t>(group)];
-            for (std::size_t c = 0; c < replaced.size(); ++c) {
-                const auto j = static_cast<std::size_t>(replaced[c]);
-                slots[j] = static_cast<std::uint8_t>(slots_[j * taxa + drawn[c]]);
-            }
-            drawn = slots;
-        }
-        return tables_.caused(taxonOf(group), drawn, scratch);
-    }
 
     void fold(std::int64_t group, std::int64_t trial, const Value& caused) {
         TaxonResult& taxon = result_.taxa[static_cast<std::size_t>(group)];
@@ -241,26 +171,129 @@ public:
         if (progress_.trialDone) progress_.trialDone(taxon.taxon, trial + 1);
     }
 
-private:
-    int taxonOf(std::int64_t group) const { return result_.taxa[static_cast<std::size_t>(group)].taxon; }
+protected:
+    const std::vector<int>& replaced(std::int64_t group) const {
+        return replaced_[static_cast<std::size_t>(group)];
+    }
+    std::uint64_t* countScratch(unsigned worker) const { return &scratch_[worker * scratchStride_]; }
+    std::uint8_t* slotScratch(unsigned worker) const {
+        return reinterpret_cast<std::uint8_t*>(countScratch(worker) + tables_.words());
+    }
+    Value caused(std::int64_t group, const std::uint8_t* slots, unsigned worker) const {
+        return tables_.caused(result_.taxa[static_cast<std::size_t>(group)].taxon, slots, countScratch(worker));
+    }
 
     const SymbolMatrix& matrix_;
-    Model model_;
+
+private:
     std::int32_t trials_;
     const TrialTables& tables_;
     JackknifeResult& result_;
     const JackknifeProgress& progress_;
-    std::vector<std::vector<std::int8_t>> listed_;
     std::vector<std::vector<int>> replaced_;  // per group: the characters given random states
+    std::size_t scratchStride_;
+    mutable std::vector<std::uint64_t> scratch_;  // per worker, apart by a cache line at least
+};
+
+// Equiprobable states: one draw per replaced character, each one call of the generator unless
+// Lemire's method rejects it, so the trials are drawn on the workers from jumped states.
+class EquiprobableTaxonJob : public RandomTaxonTrials {
+public:
+    EquiprobableTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
+                         std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+                         const JackknifeProgress& progress)
+        : RandomTaxonTrials(matrix, counts, trials, tables, result, progress),
+          listed_(statesInOrderOfOccurrence(matrix)) {}
+
+    // The drawn slot of every character.
+    std::size_t recordSize(std::int64_t) const { return (static_cast<std::size_t>(matrix_.characterCount) + 3) / 4; }
+    std::uint64_t drawCalls(std::int64_t group) const { return replaced(group).size(); }
+
+    void draw(std::int64_t group, std::int64_t, RandomSource& source, std::span<std::uint32_t> record) const {
+        auto* drawn = reinterpret_cast<std::uint8_t*>(record.data());
+        std::fill(drawn, drawn + record.size() * 4, noState);
+        // A copy of the source, handed back at the end: the record is written byte by byte, and
+        // bytes may alias the source's state, which would be stored and reloaded at every draw.
+        RandomSource random = source;
+        for (const int j : replaced(group)) {
+            const auto& states = listed_[static_cast<std::size_t>(j)];
+            const auto r = random.randomPosition(static_cast<std::uint32_t>(states.size()));
+            drawn[j] = static_cast<std::uint8_t>(states[r - 1]);
+        }
+        source = random;
+    }
+
+    Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
+                unsigned worker) const {
+        return caused(group, reinterpret_cast<const std::uint8_t*>(record.data()), worker);
+    }
+
+private:
+    std::vector<std::vector<std::int8_t>> listed_;
+};
+
+// Empirical frequencies: draws until the drawn taxon has a state, so a trial takes a number of
+// calls that only its draws tell. The attempts are made ahead by the workers (DonorDraws), read
+// in order by the drawing thread, which keeps each trial's donors; the count takes their states.
+class EmpiricalTaxonJob : public RandomTaxonTrials {
+public:
+    EmpiricalTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
+                      std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+                      const JackknifeProgress& progress, const RandomSource& random)
+        : RandomTaxonTrials(matrix, counts, trials, tables, result, progress), slots_(matrix.states.size()) {
+        for (std::size_t k = 0; k < matrix.states.size(); ++k) {
+            slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
+        }
+        const auto taxa = static_cast<std::size_t>(matrix.taxonCount);
+        for (int j = 0; j < matrix.characterCount; ++j) {
+            passedOver_.push_back(DonorDraws::passedOver(
+                std::span<const std::int8_t>(&slots_[static_cast<std::size_t>(j) * taxa], taxa)));
+        }
+        std::uint64_t donors = 0;
+        for (std::int64_t group = 0; group < groupCount(); ++group) {
+            donors += replaced(group).size() * static_cast<std::uint64_t>(trials);
+        }
+        donors_.emplace(random, static_cast<std::uint32_t>(matrix.taxonCount), donors);
+    }
+
+    // The donor of every replaced character, in turn.
+    std::size_t recordSize(std::int64_t group) const { return (replaced(group).size() + 3) / 4; }
+
+    void draw(std::int64_t group, std::int64_t, RandomSource&, std::span<std::uint32_t> record) {
+        if (group != passedGroup_) {
+            passed_.clear();
+            for (const int j : replaced(group)) passed_.push_back(passedOver_[static_cast<std::size_t>(j)]);
+            passedGroup_ = group;
+        }
+        donors_->draw(passed_, reinterpret_cast<std::uint8_t*>(record.data()));
+    }
+
+    // Where the draws leave the random source that the trials started from.
+    void endDraws(RandomSource& random) const { random = donors_->position(); }
+
+    Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
+                unsigned worker) const {
+        donors_->help();
+        const auto* donors = reinterpret_cast<const std::uint8_t*>(record.data());
+        std::uint8_t* slots = slotScratch(worker);
+        std::fill(slots, slots + matrix_.characterCount, noState);
+        const auto taxa = static_cast<std::size_t>(matrix_.taxonCount);
+        const std::vector<int>& characters = replaced(group);
+        for (std::size_t c = 0; c < characters.size(); ++c) {
+            const auto j = static_cast<std::size_t>(characters[c]);
+            slots[j] = static_cast<std::uint8_t>(slots_[j * taxa + donors[c]]);
+        }
+        return caused(group, slots, worker);
+    }
+
+private:
     std::vector<std::int8_t> slots_;  // character-major, -1 for a missing entry
-    // The empirical model's draws, and per character the taxa they pass over. The counts make
-    // the attempts to come (help() is thread-safe).
+    // The draws, and per character the taxa they pass over. The counts make the attempts to
+    // come (help() is safe on any thread).
     mutable std::optional<DonorDraws> donors_;
     std::vector<DonorDraws::PassedOver> passedOver_;
     std::vector<DonorDraws::PassedOver> passed_;  // the replaced characters' of the group being drawn
     std::int64_t passedGroup_ = -1;
-    std::size_t scratchStride_;
-    mutable std::vector<std::uint64_t> scratch_;  // per worker, apart by a cache line at least
 };
 
 }  // namespace
@@ -268,9 +301,14 @@ private:
 void runRandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
                    std::int32_t trials, const TrialTables& tables, RandomSource& random,
                    JackknifeResult& result, const JackknifeProgress& progress) {
-    RandomTaxonJob job(matrix, counts, model, trials, tables, result, progress, random);
-    runTrials(job, random);
-    job.endDraws(random);
+    if (model == Model::equiprobable) {
+        EquiprobableTaxonJob job(matrix, counts, trials, tables, result, progress);
+        runTrials(job, random);
+    } else if (trials > 0) {
+        EmpiricalTaxonJob job(matrix, counts, trials, tables, result, progress, random);
+        runTrials(job, random);
+        job.endDraws(random);
+    }
 }
 
 }  // namespace kelm::pelmor
