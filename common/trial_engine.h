@@ -136,9 +136,10 @@ public:
     static constexpr bool workersDraw = DrawsAnywhere<Job>;
 
     // Runs the trials from `from` on; `random` stands where the draws of the trials before left it.
+    // When the workers draw, the pool holds one record that no one writes: fill() is handed it.
     TrialRun(Job& job, RandomSource& random, unsigned workers, DrawPosition from)
         : job_(job), random_(random), workers_(workers), from_(from), ahead_(random), verified_(random),
-          ring_(ringBatches), records_(workersDraw ? 0 : recordSlots), workerRecords_(workersDraw ? workers : 0) {
+          ring_(ringBatches), records_(workersDraw ? 1 : recordSlots), workerRecords_(workersDraw ? workers : 0) {
         for (auto& batch : ring_) {
             batch.segments.reserve(16);
             batch.values.resize(batchTrialLimit);
