@@ -220,11 +220,16 @@ public:
     LeQuesneJob(std::vector<CharacterRun>& runs, int taxa, int words, const CharacterEvents& events)
         : runs_(runs), taxa_(static_cast<std::size_t>(taxa)), words_(words), events_(events),
           scratch_(workerThreadCount()) {
+        // A cache line's room after each buffer, so that no two workers write into one line.
+        const auto sized = [](auto& buffer, std::size_t size) {
+            buffer.reserve(size + 64 / sizeof(buffer[0]));
+            buffer.resize(size);
+        };
         for (auto& w : scratch_) {
-            w.perm.resize(taxa_);
-            w.pool.resize(taxa_);
-            w.current.resize(taxa_);
-            w.sets.resize(static_cast<std::size_t>(2 * words));
+            sized(w.perm, taxa_);
+            sized(w.pool, taxa_);
+            sized(w.current, taxa_);
+            sized(w.sets, static_cast<std::size_t>(2 * words));
         }
     }
 
@@ -272,7 +277,7 @@ public:
 
 private:
     // A worker's scratch; the rank it last built lets the next one follow by one step.
-    struct Worker {
+    struct alignas(64) Worker {
         std::int64_t group = -1;
         std::int64_t nextRank = -1;
         Count128 chosen = 0;
