@@ -97,6 +97,11 @@ void writePaddedColumnSets(const char* column, int taxa, int slot, int slots, st
 
 std::size_t paddedLength(int taxa) { return (static_cast<std::size_t>(taxa) + 15) / 16 * 16; }
 
+// A permutation of at most 256 taxa as bytes; apart, so that the copy runs in vector registers.
+void storeAsBytes(const int* __restrict perm, std::size_t taxa, std::uint8_t* __restrict bytes) {
+    for (std::size_t k = 0; k < taxa; ++k) bytes[k] = static_cast<std::uint8_t>(perm[k]);
+}
+
 }  // namespace
 
 std::vector<std::uint64_t> dataSets(const NestingMatrix& matrix, const std::vector<int>& slotCharacters) {
@@ -166,8 +171,7 @@ void PermutedTrials::drawTrial(Batch& batch, std::size_t t, RandomSource& source
         if (carried < 0) continue;  // drawn for the order of the draws only
         buildPermutationAndInverse(scratch.positions, scratch.perm, scratch.inverse, scratch.pool);
         for (const int fixed : moves_[m].fixedTaxa) fixPoint(scratch.perm, scratch.inverse, fixed);
-        std::uint8_t* perm = &batch.perms[permAt(static_cast<std::size_t>(carried), t)];
-        for (std::size_t k = 0; k < taxa; ++k) perm[k] = static_cast<std::uint8_t>(scratch.perm[k]);
+        storeAsBytes(scratch.perm.data(), taxa, &batch.perms[permAt(static_cast<std::size_t>(carried), t)]);
     }
 }
 
