@@ -1,5 +1,6 @@
 #include "programs/golven/nesting_count.h"
 
+#include <map>
 #include <stdexcept>
 
 #include "programs/golven/nesting_kernel.h"
@@ -36,13 +37,16 @@ NestingCounter::NestingCounter(const NestingMatrix& matrix, Treatment treatment,
         }
     }
     groupStart_[groupCount] = static_cast<int>(slotCharacters_.size());
+    // The slots of each code, ascending, give the pairs i < j of equal codes without testing every
+    // pair of slots.
+    std::map<std::int64_t, std::vector<int>> slotsOfCode;
     const int slots = static_cast<int>(slotCharacters_.size());
     for (int i = 0; i < slots; ++i) {
-        for (int j = i + 1; j < slots; ++j) {
-            if (matrix.codes[static_cast<std::size_t>(slotCharacters_[static_cast<std::size_t>(i)])] ==
-                matrix.codes[static_cast<std::size_t>(slotCharacters_[static_cast<std::size_t>(j)])]) {
-                sameCode_.push_back({i, j});
-            }
+        slotsOfCode[matrix.codes[static_cast<std::size_t>(slotCharacters_[static_cast<std::size_t>(i)])]].push_back(i);
+    }
+    for (const auto& [code, members] : slotsOfCode) {
+        for (std::size_t a = 0; a < members.size(); ++a) {
+            for (std::size_t b = a + 1; b < members.size(); ++b) sameCode_.push_back({members[a], members[b]});
         }
     }
 }

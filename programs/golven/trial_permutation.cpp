@@ -14,6 +14,7 @@ namespace kelm::golven {
 std::vector<ComplexMove> planTrialMoves(const NestingMatrix& matrix, char heldPartition,
                                         bool holdMissing) {
     const auto characters = static_cast<std::size_t>(matrix.characterCount);
+    const auto taxa = static_cast<std::size_t>(matrix.taxonCount);
     const auto isHeld = [&](std::size_t c) {
         return heldPartition != noPartition && matrix.partitions[c] == heldPartition;
     };
@@ -21,6 +22,7 @@ std::vector<ComplexMove> planTrialMoves(const NestingMatrix& matrix, char heldPa
     for (std::size_t c = 0; c < characters; ++c) complexes[matrix.codes[c]].push_back(static_cast<int>(c));
 
     std::vector<bool> done(characters, false);
+    std::vector<char> fixed(taxa);
     std::vector<ComplexMove> moves;
     for (std::size_t c = 0; c < characters; ++c) {
         if (done[c] || isHeld(c)) continue;
@@ -33,18 +35,18 @@ std::vector<ComplexMove> planTrialMoves(const NestingMatrix& matrix, char heldPa
             move.moved.push_back(member);
             done[m] = true;
         }
-        std::vector<bool> fixed(static_cast<std::size_t>(matrix.taxonCount), false);
+        std::fill(fixed.begin(), fixed.end(), 0);
         if (holdMissing) {
-            for (int t = 0; t < matrix.taxonCount; ++t) {
-                for (const int member : members) {
-                    if (matrix.entry(t, member) == missingEntry) fixed[static_cast<std::size_t>(t)] = true;
-                }
-                if (fixed[static_cast<std::size_t>(t)]) move.fixedTaxa.push_back(t);
+            for (const int member : members) {
+                const auto column = matrix.column(member);
+                for (std::size_t t = 0; t < taxa; ++t) fixed[t] |= static_cast<char>(column[t] == missingEntry);
+            }
+            for (std::size_t t = 0; t < taxa; ++t) {
+                if (fixed[t]) move.fixedTaxa.push_back(static_cast<int>(t));
             }
         }
-        for (int t = 0; t < matrix.taxonCount; ++t) {
-            const auto at = static_cast<std::size_t>(t);
-            if (matrix.held[at] && !fixed[at]) move.fixedTaxa.push_back(t);
+        for (std::size_t t = 0; t < taxa; ++t) {
+            if (matrix.held[t] && !fixed[t]) move.fixedTaxa.push_back(static_cast<int>(t));
         }
         moves.push_back(std::move(move));
     }
