@@ -125,6 +125,8 @@ private:
         bool drawn = false;
         bool helped = false;          // a second worker draws it too
         bool stale = false;           // begun where a block before it was thought to end
+        int counters = 0;             // workers counting it
+        bool countHelped = false;     // a second worker counts it too
     };
     // A block from its draw to its fold: its slot, then its values (in values_).
     struct Pending {
@@ -136,6 +138,7 @@ private:
         std::vector<Position> steps, product, other;
         RandomSource end;
         std::vector<Item> items, next;
+        std::vector<Value> values;
     };
 
     // Slots of blocks drawn and not yet counted, and blocks drawn and not yet folded: a worker
@@ -215,21 +218,14 @@ private:
             freeSlots_.pop_back();
             Slot& s = slots_[p.slot];
             s.block = block;
-            s.drawn = s.helped = s.stale = false;
+            s.drawn = s.helped = s.stale = s.countHelped = false;
             s.begin = nextDrawStart_;
             jump_.apply(nextDrawStart_);
             drawAndHandOver(lock, block, s.begin, worker);
             return true;
         }
         if (countNext_ < chainNext_) {
-            const std::int64_t block = countNext_++;
-            lock.unlock();
-            count(block, worker);
-            lock.lock();
-            pending(block).counted = true;
-            slot(block).block = -1;
-            freeSlots_.push_back(pending(block).slot);
-            changed_.notify_all();
+            countAndHandOver(lock, countNext_++, worker);
             return true;
         }
         // Nothing else to do while the chain waits for a block still being drawn: the worker
@@ -239,6 +235,15 @@ private:
             Slot& s = slot(chainNext_);
             s.helped = true;
             drawAndHandOver(lock, chainNext_, s.begin, worker);
+            return true;
+        }
+        // Likewise the first block not yet counted, which the fold (and at the end of the run,
+        // the end) waits for.
+        for (std::int64_t block = foldNext_; block < countNext_; ++block) {
+            Slot& s = slot(block);
+            if (pending(block).counted || s.countHelped) continue;
+            s.countHelped = true;
+            countAndHandOver(lock, block, worker);
             return true;
         }
         changed_.wait(lock);
@@ -255,6 +260,30 @@ private:
         Slot& s = slot(block);
         if (s.block == block && !s.drawn) {
             handOver(s, worker);
+            changed_.notify_all();
+        }
+    }
+
+    // Counts the block into the worker's scratch, then hands the values over unless another
+    // worker's are there first; the slot is free once no one counts the block any more.
+    void countAndHandOver(std::unique_lock<std::mutex>& lock, std::int64_t block, unsigned worker) {
+        const std::size_t slotIndex = pending(block).slot;
+        Slot& s = slots_[slotIndex];
+        ++s.counters;
+        lock.unlock();
+        count(block, s, worker);
+        lock.lock();
+        // A block already folded may have lent its place in the ring to a later one.
+        if (block >= foldNext_ && !pending(block).counted) {
+            const Value* values = scratch_[worker].values.data();
+            std::copy(values, values + trialsOf(block), valuesOf(block));
+            pending(block).counted = true;
+            changed_.notify_all();
+        }
+        if (--s.counters == 0) {
+            s.block = -1;
+            s.countHelped = false;
+            freeSlots_.push_back(slotIndex);
             changed_.notify_all();
         }
     }
@@ -313,12 +342,12 @@ private:
         chainSource_ = b.end;
     }
 
-    void count(std::int64_t block, unsigned worker) {
-        Slot& b = slot(block);
+    void count(std::int64_t block, const Slot& b, unsigned worker) {
         Scratch& s = scratch_[worker];
         s.items.resize(n_);
         s.next.resize(n_);
-        Value* values = valuesOf(block);
+        s.values.resize(static_cast<std::size_t>(blockTrials_));
+        Value* values = s.values.data();
         std::copy(b.start.begin(), b.start.end(), s.items.begin());
         for (std::size_t t = 0; t < trialsOf(block); ++t) {
             const std::span<const Position> trialStep = std::span<const Position>(b.steps).subspan(t * n_, n_);

@@ -29,8 +29,9 @@ struct LabelJob {
     std::int64_t extraCallEvery = 0;  // every this-th trial takes a call more (0: none)
     std::int64_t throwAtCount = -1;
     std::int64_t slowTrial = -1;      // its count sleeps
-    std::int64_t slowDrawTrial = -1;  // its first draw sleeps
-    mutable std::atomic<bool> slowDrawn{false};
+    std::int64_t slowDrawTrial = -1;   // its first draw sleeps
+    std::int64_t slowCountTrial = -1;  // its first count sleeps
+    mutable std::atomic<bool> slowDrawn{false}, slowCounted{false};
     mutable std::vector<std::vector<int>> perms, pools;  // per worker
     std::vector<Value> folded;
     std::int64_t nextFold = 0;
@@ -54,7 +55,9 @@ struct LabelJob {
 
     Value count(std::int64_t trial, std::span<const Item> items, unsigned) const {
         if (trial == throwAtCount) throw std::runtime_error("count failed");
-        if (trial == slowTrial) std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        if (trial == slowTrial || (trial == slowCountTrial && !slowCounted.exchange(true))) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        }
         Value value = static_cast<Value>(trial);
         for (const Item item : items) value = value * 1099511628211ULL ^ static_cast<Value>(item);
         return value;
@@ -101,21 +104,26 @@ TEST(ChainedTrials, EveryWorkerCountGivesTheTrialsOfOneThreadInOrder) {
     }
 }
 
-// A worker held up in a draw: another draws the same block again, and the slot may hold a
-// later block by the time the first one's draws end.
-TEST(ChainedTrials, AWorkerHeldUpInADrawChangesNothing) {
+// A worker held up in a draw or a count: another draws or counts the same block again, and the
+// block's place may hold a later block by the time the first one ends.
+TEST(ChainedTrials, AWorkerHeldUpChangesNothing) {
     LabelJob reference(1);
-    reference.trials = 3000;
+    // Enough blocks for the ring of blocks waiting to be folded to come round again.
+    reference.trials = 12000;
     RandomSource referenceSource(8);
     runChainedTrials(reference, std::span<const std::int8_t>(labelsAsRead()), referenceSource, 1);
-    for (const std::int64_t slowDrawTrial : {0, 1500}) {
+    struct Case {
+        std::int64_t slowDraw, slowCount;
+    };
+    for (const Case c : {Case{0, -1}, Case{1500, -1}, Case{-1, 1500}, Case{-1, 11999}}) {
         LabelJob job(4);
         job.trials = reference.trials;
-        job.slowDrawTrial = slowDrawTrial;
+        job.slowDrawTrial = c.slowDraw;
+        job.slowCountTrial = c.slowCount;
         RandomSource source(8);
         runChainedTrials(job, std::span<const std::int8_t>(labelsAsRead()), source, 4);
-        EXPECT_EQ(job.folded, reference.folded) << slowDrawTrial;
-        EXPECT_TRUE(source == referenceSource) << slowDrawTrial;
+        EXPECT_EQ(job.folded, reference.folded) << c.slowDraw << " " << c.slowCount;
+        EXPECT_TRUE(source == referenceSource) << c.slowDraw << " " << c.slowCount;
     }
 }
 
