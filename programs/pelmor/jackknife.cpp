@@ -204,11 +204,13 @@ PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& 
         PairTotals& totals = perWorker[worker];
         for (std::size_t at; (at = next.fetch_add(1)) < characters.size();) {
             const int i = characters[at];
+            if (tables != nullptr) tables->openRows(i);
             for (std::size_t second = at + 1; second < characters.size(); ++second) {
                 const int j = characters[second];
                 if (matrix.codes[static_cast<std::size_t>(i)] == matrix.codes[static_cast<std::size_t>(j)]) continue;
                 scanPair(sets, counts, i, j, matrix.taxonCount, settings, holders, totals, tables);
             }
+            if (tables != nullptr) tables->closeRows(i);
         }
     });
 

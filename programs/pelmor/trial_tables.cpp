@@ -73,8 +73,14 @@ std::uint32_t cellsThatBreak(std::uint32_t cells, int vertexCount) {
 
 TrialTables::TrialTables(int characterCount, KernelSet kernels)
     : kernels_(kernels), characterCount_(characterCount), words_((symbolSlotCount * characterCount + 63) / 64),
-      bits_(static_cast<std::size_t>(characterCount) * symbolSlotCount * static_cast<std::size_t>(words_)),
-      rows_(static_cast<std::size_t>(characterCount) * symbolSlotCount) {}
+      bits_(std::make_unique_for_overwrite<std::uint64_t[]>(static_cast<std::size_t>(characterCount) *
+                                                            symbolSlotCount * static_cast<std::size_t>(words_))),
+      rows_(static_cast<std::size_t>(characterCount) * symbolSlotCount),
+      anyRow_(static_cast<std::size_t>(characterCount)) {}
+
+void TrialTables::openRows(int i) {
+    std::fill_n(&bits_[rowStart(i, 0)], symbolSlotCount * static_cast<std::size_t>(words_), 0);
+}
 
 void TrialTables::addCommon(int i, int j, std::uint32_t cells) {
     for (std::uint32_t rest = cells; rest != 0; rest &= rest - 1) {
@@ -85,22 +91,26 @@ void TrialTables::addCommon(int i, int j, std::uint32_t cells) {
     }
 }
 
+void TrialTables::closeRows(int i) {
+    bool any = false;
+    for (int a = 0; a < symbolSlotCount; ++a) {
+        const std::uint64_t* words = row(i, a);
+        int first = 0;
+        int end = words_;
+        while (first < end && words[first] == 0) ++first;
+        while (end > first && words[end - 1] == 0) --end;
+        rows_[static_cast<std::size_t>(i * symbolSlotCount + a)] =
+            Row{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end)};
+        any = any || first < end;
+    }
+    anyRow_[static_cast<std::size_t>(i)] = any;
+}
+
 void TrialTables::setCorrections(std::vector<CorrectionPart> parts) {
     corrections_ = std::move(parts);
     charactersWithRows_.clear();
     for (int i = 0; i < characterCount_; ++i) {
-        bool any = false;
-        for (int a = 0; a < symbolSlotCount; ++a) {
-            const std::uint64_t* words = row(i, a);
-            int first = 0;
-            int end = words_;
-            while (first < end && words[first] == 0) ++first;
-            while (end > first && words[end - 1] == 0) --end;
-            rows_[static_cast<std::size_t>(i * symbolSlotCount + a)] =
-                Row{static_cast<std::uint16_t>(first), static_cast<std::uint16_t>(end)};
-            any = any || first < end;
-        }
-        if (any) charactersWithRows_.push_back(i);
+        if (anyRow_[static_cast<std::size_t>(i)]) charactersWithRows_.push_back(i);
     }
 }
 

@@ -11,6 +11,7 @@
 // and are kept per taxon as corrections.
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <vector>
 
@@ -47,10 +48,14 @@ public:
 
     int words() const { return words_; }
 
+    // The rows of first character i: opened (empty) before its pairs are added, closed after.
+    // Every pair of one first character is added by one thread, between the two; characters
+    // never opened have no rows.
+    void openRows(int i);
+    void closeRows(int i);
     // Pair (i, j), i < j, is made incompatible by `cells` for every taxon without a correction.
-    // Pairs of one first character must be added by one thread.
     void addCommon(int i, int j, std::uint32_t cells);
-    // The parts of every worker; also closes the tables for the trials.
+    // The parts of every worker; also readies the tables for the trials.
     void setCorrections(std::vector<CorrectionPart> parts);
 
     // The pairs that the taxon, with states `slots` (one per character, noState for none),
@@ -71,8 +76,9 @@ private:
     KernelSet kernels_;
     int characterCount_;
     int words_;
-    std::vector<std::uint64_t> bits_;
+    std::unique_ptr<std::uint64_t[]> bits_;  // cleared row by row when opened
     std::vector<Row> rows_;
+    std::vector<std::uint8_t> anyRow_;  // per character: a row holds a bit
     std::vector<int> charactersWithRows_;
     std::vector<CorrectionPart> corrections_;
 };
