@@ -70,12 +70,13 @@ bool incompatibleTable(StatePairTable table, int vertexCount) {
     return hasCycle(table);
 }
 
-StateSets::StateSets(const SymbolMatrix& matrix) : words_(wordsFor(matrix.taxonCount)) {
-    bits_.assign(static_cast<std::size_t>(matrix.characterCount) * symbolSlotCount *
-                     static_cast<std::size_t>(words_),
-                 0);
+StateSets::StateSets(const SymbolMatrix& matrix) : StateSets(matrix.taxonCount, matrix.characterCount) {
     for (int j = 0; j < matrix.characterCount; ++j) assign(j, matrix.column(j), matrix.symbols);
 }
+
+StateSets::StateSets(int taxonCount, int characterCount)
+    : words_(wordsFor(taxonCount)),
+      bits_(static_cast<std::size_t>(characterCount) * symbolSlotCount * static_cast<std::size_t>(words_)) {}
 
 void StateSets::build(std::span<const char> column, const SymbolSet& symbols, std::uint64_t* out,
                       int words) {

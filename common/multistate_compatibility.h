@@ -55,6 +55,8 @@ class StateSets {
 public:
     StateSets() = default;
     explicit StateSets(const SymbolMatrix& matrix);
+    // Empty sets, for characters to be assigned one by one (by several threads, one each).
+    StateSets(int taxonCount, int characterCount);
 
     static int wordsFor(int taxonCount) { return (taxonCount + 63) / 64; }
     int words() const { return words_; }

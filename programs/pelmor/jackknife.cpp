@@ -6,6 +6,7 @@
 #include <bit>
 
 #include "common/parallel.h"
+#include "common/work_team.h"
 #include "programs/pelmor/trial_tables.h"
 
 namespace kelm::pelmor {
@@ -188,34 +189,44 @@ void scanPair(const StateSets& sets, const std::vector<StateCount>& counts, int 
 }
 
 // Every counted pair, first characters handed out one at a time to the workers (the pairs of a
-// first character are all scanned by one worker, which alone writes its trial-table rows).
+// first character are all scanned by one worker, which alone writes its trial-table rows). The
+// state sets are built on the same workers first.
 PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
                      const ScanSettings& settings, TrialTables* tables) {
-    const StateSets sets(matrix);
     std::vector<int> characters;
     for (int j = 0; j < matrix.characterCount; ++j) {
         if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2) characters.push_back(j);
     }
-    const unsigned workers = workerThreadCount();
-    std::vector<PairTotals> perWorker(workers, PairTotals(matrix.taxonCount));
-    std::atomic<std::size_t> next{0};
-    parallelFor(workers, [&](std::size_t, unsigned worker) {
+    WorkTeam team(workerThreadCount());
+    const auto inOrder = [] {};
+    StateSets sets(matrix.taxonCount, matrix.characterCount);
+    auto buildSets = [&](std::size_t j, unsigned) {
+        sets.assign(static_cast<int>(j), matrix.column(static_cast<int>(j)), matrix.symbols);
+    };
+    team.step(static_cast<std::size_t>(matrix.characterCount), buildSets, inOrder);
+
+    // Each worker's on cache lines of its own.
+    struct alignas(64) WorkerScan {
+        PairTotals totals;
         CellHolders holders;
-        PairTotals& totals = perWorker[worker];
-        for (std::size_t at; (at = next.fetch_add(1)) < characters.size();) {
-            const int i = characters[at];
-            if (tables != nullptr) tables->openRows(i);
-            for (std::size_t second = at + 1; second < characters.size(); ++second) {
-                const int j = characters[second];
-                if (matrix.codes[static_cast<std::size_t>(i)] == matrix.codes[static_cast<std::size_t>(j)]) continue;
-                scanPair(sets, counts, i, j, matrix.taxonCount, settings, holders, totals, tables);
-            }
-            if (tables != nullptr) tables->closeRows(i);
+    };
+    std::vector<WorkerScan> perWorker(team.size(), WorkerScan{PairTotals(matrix.taxonCount), {}});
+    auto scanFirst = [&](std::size_t at, unsigned worker) {
+        const int i = characters[at];
+        if (tables != nullptr) tables->openRows(i);
+        for (std::size_t second = at + 1; second < characters.size(); ++second) {
+            const int j = characters[second];
+            if (matrix.codes[static_cast<std::size_t>(i)] == matrix.codes[static_cast<std::size_t>(j)]) continue;
+            scanPair(sets, counts, i, j, matrix.taxonCount, settings, perWorker[worker].holders,
+                     perWorker[worker].totals, tables);
         }
-    });
+        if (tables != nullptr) tables->closeRows(i);
+    };
+    team.step(characters.size(), scanFirst, inOrder);
 
     PairTotals totals(matrix.taxonCount);
-    for (auto& part : perWorker) {
+    for (auto& worker : perWorker) {
+        PairTotals& part = worker.totals;
         totals.matrixCount += part.matrixCount;
         totals.secondOrderBase += part.secondOrderBase;
         for (std::size_t t = 0; t < totals.caused.size(); ++t) {
