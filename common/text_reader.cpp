@@ -59,6 +59,16 @@ void TextReader::skipLine() {
     if (!atEnd()) readChar();
 }
 
+std::string_view TextReader::restOfLine() const {
+    if (atEnd()) return {};
+    const std::string_view rest = std::string_view(text_).substr(pos_);
+    std::size_t end = rest.find('\n');
+    if (end == std::string_view::npos) end = rest.size();
+    // A CR ends the line before an LF or at the end of the input, and is a character elsewhere.
+    if (end > 0 && rest[end - 1] == '\r') --end;
+    return rest.substr(0, end);
+}
+
 std::string TextReader::readToLineEnd(std::size_t maxLength) {
     std::string line;
     while (!atLineEnd() && line.size() < maxLength) line.push_back(text_[pos_++]);

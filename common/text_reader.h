@@ -45,6 +45,8 @@ public:
     void skipLine();
     // Reads the rest of the current line (without its line end) and moves to the next line.
     std::string readLine();
+    // The rest of the current line without its line end, the position left where it is.
+    std::string_view restOfLine() const;
     // Reads at most maxLength characters of the current line, leaving the position after them.
     std::string readToLineEnd(std::size_t maxLength = std::string::npos);
 

@@ -94,6 +94,16 @@ TEST(TextReader, ReadsTheRestOfALineWithinALengthAndRewinds) {
     EXPECT_EQ(reader.readLine(), "12 30 my data");
 }
 
+// The rest of a line seen without reading it: what readToLineEnd would read.
+TEST(TextReader, RestOfALineEndsWhereReadingItWould) {
+    for (const std::string text : {"AC\r\nG", "A\rC\n", "A\r\r\n", "AC\r", "AC", "\nAC", ""}) {
+        TextReader reader(text);
+        const std::string_view seen = reader.restOfLine();
+        EXPECT_EQ(seen, reader.readToLineEnd()) << text;
+        EXPECT_TRUE(reader.atLineEnd()) << text;
+    }
+}
+
 TEST(TextReader, OpensAFileByNameAndRefusesAMissingOne) {
     const std::string path = ::testing::TempDir() + "kelm_text_reader_test.dat";
     {
