@@ -159,9 +159,11 @@ struct DepositSelect {
 // an entry lowers the lanes after its word; they are the lanes the compare found above the rank.
 static_assert(fewWords == 16, "one register of 16-bit lanes holds the counts of the words");
 
-__attribute__((target("avx2,bmi,bmi2,popcnt"))) void buildFromFewWordsVector(
-    std::span<const DrawnPosition> positions, std::span<int> perm) {
-    const std::size_t n = positions.size();
+// Takes n entries from the pool: rankOf(k) gives the k-th draw, taken(k, entry) receives the
+// entry it takes.
+template <typename RankOf, typename Taken>
+__attribute__((target("avx2,bmi,bmi2,popcnt"), always_inline)) inline void takeFromFewWordsVector(
+    std::size_t n, RankOf rankOf, Taken taken) {
     const std::size_t words = (n + wordBits - 1) / wordBits;
     alignas(32) std::array<std::uint64_t, fewWords> left{};
     alignas(32) std::array<std::int16_t, fewWords> before;
@@ -173,18 +175,36 @@ __attribute__((target("avx2,bmi,bmi2,popcnt"))) void buildFromFewWordsVector(
     }
     __m256i lanes = _mm256_load_si256(reinterpret_cast<const __m256i*>(before.data()));
     for (std::size_t k = 0; k < n; ++k) {
-        const auto rank = static_cast<int>(positions[k]);
+        const auto rank = static_cast<int>(rankOf(k));
         const __m256i after = _mm256_cmpgt_epi16(lanes, _mm256_set1_epi16(static_cast<short>(rank)));
         // The word is the last whose count before it does not exceed the rank (an emptied word
         // before it has the same count and is passed over).
         const auto notAfter = static_cast<unsigned>(~_mm256_movemask_epi8(after));
         const std::size_t word = static_cast<std::size_t>(_mm_popcnt_u32(notAfter)) / 2 - 1;
         const int bit = DepositSelect{}(left[word], static_cast<std::uint64_t>(rank - before[word]));
-        perm[k] = static_cast<int>(word) * wordBits + bit;
+        taken(k, static_cast<std::size_t>(word * wordBits) + static_cast<std::size_t>(bit));
         left[word] &= ~(std::uint64_t{1} << bit);
         lanes = _mm256_add_epi16(lanes, after);  // the compare's lanes are -1
         _mm256_store_si256(reinterpret_cast<__m256i*>(before.data()), lanes);
     }
+}
+
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void buildFromFewWordsVector(
+    std::span<const DrawnPosition> positions, std::span<int> perm) {
+    takeFromFewWordsVector(
+        positions.size(), [&](std::size_t k) { return positions[k]; },
+        [&](std::size_t k, std::size_t entry) { perm[k] = static_cast<int>(entry); });
+}
+
+// The draws made in the same loop: the generator's steps and the pool's overlap.
+__attribute__((target("avx2,bmi,bmi2,popcnt"))) void drawPermutedFromFewWordsVector(
+    RandomSource& random, std::span<const char> states, std::span<char> permuted) {
+    RandomSource local = random;
+    const std::size_t n = states.size();
+    takeFromFewWordsVector(
+        n, [&](std::size_t k) { return local.randomPosition(static_cast<std::uint32_t>(n - k)) - 1; },
+        [&](std::size_t k, std::size_t entry) { permuted[k] = states[entry]; });
+    random = local;
 }
 
 __attribute__((target("bmi,bmi2"))) void buildWithDeposit(std::span<const DrawnPosition> positions,
@@ -241,6 +261,29 @@ void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> p
                       std::span<int> pool) {
     static const KernelSet kernels = kernelSet();
     buildPermutation(kernels, positions, perm, pool);
+}
+
+void drawPermutedStates(KernelSet kernels, RandomSource& random, std::span<const char> states,
+                        std::span<char> permuted, PermutationScratch& scratch) {
+    const std::size_t n = states.size();
+#if defined(__x86_64__)
+    if (kernels == KernelSet::native && cpuFeatures().fastDeposit && n > 2 * wordBits &&
+        n <= fewWords * wordBits) {
+        drawPermutedFromFewWordsVector(random, states, permuted);
+        return;
+    }
+#endif
+    const std::span<DrawnPosition> positions(scratch.positions.data(), n);
+    const std::span<int> perm(scratch.perm.data(), n);
+    drawPositions(random, positions);
+    buildPermutation(kernels, positions, perm, std::span<int>(scratch.pool.data(), n));
+    for (std::size_t k = 0; k < n; ++k) permuted[k] = states[static_cast<std::size_t>(perm[k])];
+}
+
+void drawPermutedStates(RandomSource& random, std::span<const char> states, std::span<char> permuted,
+                        PermutationScratch& scratch) {
+    static const KernelSet kernels = kernelSet();
+    drawPermutedStates(kernels, random, states, permuted, scratch);
 }
 
 #if defined(__SSE2__)

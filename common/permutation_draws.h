@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 #include "common/cpu_features.h"
 #include "common/random.h"
@@ -30,6 +31,22 @@ void buildPermutation(std::span<const DrawnPosition> positions, std::span<int> p
 // The same with the given kernels (the tests compare them).
 void buildPermutation(KernelSet kernels, std::span<const DrawnPosition> positions,
                       std::span<int> perm, std::span<int> pool);
+
+// Scratch of drawPermutedStates for up to n states, made once and reused from draw to draw.
+struct PermutationScratch {
+    explicit PermutationScratch(std::size_t n) : positions(n), perm(n), pool(n) {}
+    std::vector<DrawnPosition> positions;
+    std::vector<int> perm, pool;
+};
+
+// The states of one character permuted by the permutation drawPermutation draws from `random`:
+// permuted[k] = states[perm[k]], the same draws taken in the same order. With the native
+// kernels the draws and the taking from the pool are one loop, up to 1024 states.
+void drawPermutedStates(RandomSource& random, std::span<const char> states, std::span<char> permuted,
+                        PermutationScratch& scratch);
+// The same with the given kernels (the tests compare them).
+void drawPermutedStates(KernelSet kernels, RandomSource& random, std::span<const char> states,
+                        std::span<char> permuted, PermutationScratch& scratch);
 
 // As buildPermutation, for at most 256 taxa, keeping the inverse beside it (inverse[perm[k]] =
 // k) so that fixed points are made in constant time (fixPoint with the inverse, random.h).

@@ -1,14 +1,13 @@
 #include "programs/beska/permutation.h"
 
 #include <algorithm>
+#include <array>
 #include <condition_variable>
-#include <cstring>
 #include <exception>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
 
-#include "common/cpu_features.h"
 #include "common/errors.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
@@ -19,8 +18,10 @@
 namespace kelm::beska {
 
 void translateCharacter(std::span<char> states, const SymbolSet& symbols) {
+    std::array<bool, 256> isSymbol{};
+    for (const char symbol : symbols.slots) isSymbol[static_cast<unsigned char>(symbol)] = true;
     for (char& state : states) {
-        if (!symbols.contains(state)) state = missingState;
+        if (!isSymbol[static_cast<unsigned char>(state)]) state = missingState;
     }
     if (!symbols.contains('.')) return;
     for (std::size_t i = 0; i < states.size(); ++i) {
@@ -42,14 +43,14 @@ DataSet readObservedDataSet(TextReader& reader, int taxonCount, int characterCou
             throw FatalError(readPastEnd, "convert.dat, which ends before the line of character " +
                                               std::to_string(j + 1));
         }
-        for (char& state : states) {
-            if (reader.atLineEnd()) {
-                throw FatalError(readPastEnd, "convert.dat line " + std::to_string(j + 2) +
-                                                  ", which holds fewer than " +
-                                                  std::to_string(taxonCount) + " states");
-            }
-            state = reader.readChar();
+        const std::string_view line = reader.restOfLine();
+        if (line.size() < taxa) {
+            throw FatalError(readPastEnd, "convert.dat line " + std::to_string(j + 2) +
+                                              ", which holds fewer than " +
+                                              std::to_string(taxonCount) + " states");
         }
+        std::copy_n(line.begin(), taxa, states.begin());
+        reader.seek(reader.position() + line.size());
         reader.skipLine();
         translateCharacter(states, symbols);
         if (!missingMet && std::find(states.begin(), states.end(), missingState) != states.end()) {
@@ -68,18 +69,6 @@ std::string dataSetText(const DataSet& data) {
         text += '\n';
     }
     return text;
-}
-
-void permuteStates(std::span<const char> observed, std::span<const std::uint32_t> draws,
-                   std::span<char> pool, std::span<char> permuted) {
-    std::copy(observed.begin(), observed.end(), pool.begin());
-    std::size_t left = observed.size();
-    for (std::size_t i = 0; i < draws.size(); ++i) {
-        const std::size_t r = draws[i];
-        permuted[i] = pool[r];
-        std::memmove(&pool[r], &pool[r + 1], left - r - 1);
-        --left;
-    }
 }
 
 void permuteHoldingMissing(std::span<const char> observed, std::span<int> perm,
@@ -119,30 +108,24 @@ public:
                       const std::vector<int>& missingTaxa, const std::vector<std::size_t>& missingStart)
         : observed_(observed), holdMissing_(holdMissing), missingTaxa_(missingTaxa),
           missingStart_(missingStart), taxa_(static_cast<std::size_t>(observed.taxonCount)),
-          positions_(taxa_), perm_(taxa_), pool_(taxa_), inverse_(taxa_), statePool_(taxa_),
-          deposit_(kernelSet() == KernelSet::native && cpuFeatures().fastDeposit) {}
+          positions_(taxa_), perm_(taxa_), pool_(taxa_), inverse_(taxa_), scratch_(taxa_) {}
 
     // Character j's T draws from `random`, and its permuted states into `out`.
     void permute(std::int64_t j, RandomSource& random, char* out) {
-        drawPositions(random, positions_);
         const auto character = static_cast<std::size_t>(j);
         const auto states = observed_.character(static_cast<int>(j));
         const std::span<const char> observed(states.data(), states.size());
         const std::span<char> permuted(out, taxa_);
         const std::size_t missingBegin = missingStart_[character];
         const std::size_t missingEnd = missingStart_[character + 1];
-        if (holdMissing_ && missingBegin != missingEnd) {
-            buildPermutation(positions_, perm_, pool_);
-            const auto missing = std::span<const int>(missingTaxa_).subspan(missingBegin, missingEnd - missingBegin);
-            permuteHoldingMissing(observed, perm_, missing, inverse_, permuted);
-        } else if (deposit_) {
-            // The bit set of what is left finds each draw's taxon in a few instructions; moving
-            // the states left, as the portable code does, costs a move of half the pool a draw.
-            buildPermutation(positions_, perm_, pool_);
-            for (std::size_t i = 0; i < taxa_; ++i) permuted[i] = observed[static_cast<std::size_t>(perm_[i])];
-        } else {
-            permuteStates(observed, positions_, statePool_, permuted);
+        if (!holdMissing_ || missingBegin == missingEnd) {
+            drawPermutedStates(random, observed, permuted, scratch_);
+            return;
         }
+        drawPositions(random, positions_);
+        buildPermutation(positions_, perm_, pool_);
+        const auto missing = std::span<const int>(missingTaxa_).subspan(missingBegin, missingEnd - missingBegin);
+        permuteHoldingMissing(observed, perm_, missing, inverse_, permuted);
     }
 
 private:
@@ -153,8 +136,7 @@ private:
     std::size_t taxa_;
     std::vector<DrawnPosition> positions_;
     std::vector<int> perm_, pool_, inverse_;
-    std::vector<char> statePool_;
-    bool deposit_;
+    PermutationScratch scratch_;
 };
 
 // The permuted data sets made on the workers and written in order by the calling thread.

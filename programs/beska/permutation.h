@@ -46,12 +46,6 @@ DataSet readObservedDataSet(TextReader& reader, int taxonCount, int characterCou
 // A data set as perm.tmp holds it: one line per character, the states with nothing between.
 std::string dataSetText(const DataSet& data);
 
-// One character of a permuted data set with every entry free to move, straight from the kept draws
-// of its permutation: the pool holds the states left in taxon order, so the entry a draw takes is
-// the state of the taxon drawPermutation would give. `pool` is scratch of T entries.
-void permuteStates(std::span<const char> observed, std::span<const std::uint32_t> draws,
-                   std::span<char> pool, std::span<char> permuted);
-
 // One character of a permuted data set: the taxa in `missingTaxa` (ascending) are made fixed
 // points of `perm`, as fixPoint does one by one, then taxon i gets observed[perm[i]]. `inverse`
 // is scratch of T entries; with no missing taxa it is not touched.

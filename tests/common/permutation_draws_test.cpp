@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
 #include "common/permutation_draws.h"
@@ -29,6 +30,27 @@ TEST(PermutationDraws, SameDrawsAndPermutationsAsDrawPermutation) {
             ASSERT_EQ(perm, expected) << "n " << n << " trial " << trial << " kernels " << static_cast<int>(kernels);
         }
         EXPECT_EQ(direct.next(), kept.next()) << "n " << n;
+    }
+  }
+}
+
+// A character's states permuted in one step: the permutation drawPermutation draws, applied,
+// and the source left where it leaves it, with every kernel and every form of the pool.
+TEST(PermutationDraws, PermutedStatesAsTheDrawnPermutationGives) {
+  for (const KernelSet kernels : kernelSets()) {
+    for (const int n : {1, 2, 64, 65, 128, 129, 500, 1023, 1024, 1025, 3000}) {
+        const auto size = static_cast<std::size_t>(n);
+        RandomSource direct(50 + size), fused(50 + size);
+        std::string states(size, ' '), permuted(size, ' ');
+        for (std::size_t k = 0; k < size; ++k) states[k] = static_cast<char>(' ' + k % 90);
+        PermutationScratch scratch(size);
+        for (int trial = 0; trial < 5; ++trial) {
+            std::string expected;
+            for (const int taxon : drawPermutation(direct, n)) expected += states[static_cast<std::size_t>(taxon)];
+            drawPermutedStates(kernels, fused, states, permuted, scratch);
+            ASSERT_EQ(permuted, expected) << "n " << n << " kernels " << static_cast<int>(kernels);
+        }
+        EXPECT_TRUE(direct == fused) << "n " << n;
     }
   }
 }
