@@ -14,8 +14,10 @@
 //           again from there), and hands the items on by the block's product, n moves a block;
 //   count - any worker: the block's trials again from the items before it, each trial's value;
 //   fold  - the calling thread, in trial order.
-// The draws, items and values are exactly those of one thread running trial after trial, for
-// any number of workers.
+// A worker with nothing else to do draws again the block the chain waits for, or counts again
+// the first block not yet counted, and whichever ends first is kept: a worker held up by other
+// work on the machine does not hold up the others. The draws, items and values are exactly
+// those of one thread running trial after trial, for any number of workers.
 //
 //   struct Job {
 //       using Item = ...;      // what is permuted, trivially copyable
