@@ -33,7 +33,7 @@
 //       void fold(std::int64_t trial, const Value& value);
 //   };
 //
-// Memory: four blocks of at most 32 trials' permutations a worker, and the values of 64 blocks a
+// Memory: eight blocks of at most 32 trials' permutations a worker, and the values of 64 blocks a
 // worker waiting to be folded. Threads: the calling thread and workers - 1 more; with one worker
 // every trial runs in line. An exception from any step stops the run and is rethrown once every
 // thread has ended.
@@ -146,7 +146,7 @@ private:
     // Slots of blocks drawn and not yet counted, and blocks drawn and not yet folded: a worker
     // held up in one count keeps one slot, while the others count the blocks after it until the
     // far larger ring of values waiting to be folded is full.
-    static constexpr std::size_t slotsPerWorker = 4;
+    static constexpr std::size_t slotsPerWorker = 8;
     static constexpr std::size_t pendingPerWorker = 64;
 
     // Blocks of up to 32 trials, fewer when there are few trials for the workers: a block's
