@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "common/errors.h"
+#include "common/jump_tables.h"
 #include "common/parallel.h"
 #include "common/permutation_draws.h"
 #include "common/random.h"
@@ -164,9 +165,9 @@ public:
                           ? schedule.unitsPerBlock
                           : std::max<std::int64_t>(1, bytesPerBlock / (unitCharacters_ * (layout_.taxa + 1)))),
           blocks_((units_ + blockUnits_ - 1) / blockUnits_),
-          unitJump_(static_cast<std::uint64_t>(unitCharacters_) *
-                    (schedule.callsPerCharacter > 0 ? schedule.callsPerCharacter
-                                                    : static_cast<std::uint64_t>(observed.taxonCount))),
+          unitJump_(RandomJump(static_cast<std::uint64_t>(unitCharacters_) *
+                               (schedule.callsPerCharacter > 0 ? schedule.callsPerCharacter
+                                                               : static_cast<std::uint64_t>(observed.taxonCount)))),
           slots_(std::min<std::size_t>(blocksInFlight, static_cast<std::size_t>(blocks_))) {
         missingStart_.push_back(0);
         for (int j = 0; j < observed.characterCount; ++j) {
@@ -322,7 +323,7 @@ private:
     std::int64_t units_;
     std::int64_t blockUnits_;      // units per block
     std::int64_t blocks_;
-    RandomJump unitJump_;
+    JumpTable unitJump_;  // over a unit's calls
     std::vector<int> missingTaxa_;           // per character, its missing taxa ascending
     std::vector<std::size_t> missingStart_;  // where each character's list starts
     std::vector<Slot> slots_;
