@@ -4,6 +4,7 @@
 #include <array>
 #include <condition_variable>
 #include <exception>
+#include <memory>
 #include <mutex>
 #include <stdexcept>
 #include <thread>
@@ -182,7 +183,8 @@ public:
         for (std::size_t s = 0; s < slots_.size(); ++s) {
             Slot& slot = slots_[s];
             slot.block = static_cast<std::int64_t>(s);
-            slot.text.resize(blockBytes);
+            // Left unset: the workers' first writes bring its pages in, on all cores.
+            slot.text = std::make_unique_for_overwrite<char[]>(blockBytes);
             slot.starts.resize(static_cast<std::size_t>(blockUnits_));
             slot.ends.resize(static_cast<std::size_t>(blockUnits_));
         }
@@ -206,7 +208,7 @@ private:
     struct Slot {
         std::int64_t block = 0;  // the block it holds or is being filled with
         std::int64_t unitsDone = 0;
-        std::vector<char> text;
+        std::unique_ptr<char[]> text;
         std::vector<RandomSource> starts, ends;  // of its units
     };
 
@@ -232,7 +234,7 @@ private:
     // The unit's characters from `random` into its place in the slot's text.
     void drawUnit(CharacterPermuter& permuter, std::int64_t unit, Slot& slot, RandomSource& random) {
         const std::int64_t blockStart = layout_.offset(firstCharacter(unit / blockUnits_ * blockUnits_));
-        char* out = slot.text.data() + (layout_.offset(firstCharacter(unit)) - blockStart);
+        char* out = slot.text.get() + (layout_.offset(firstCharacter(unit)) - blockStart);
         const auto taxa = static_cast<std::size_t>(layout_.taxa);
         for (std::int64_t g = firstCharacter(unit); g < endCharacter(unit); ++g) {
             const std::int64_t j = g % layout_.characters;
@@ -298,7 +300,7 @@ private:
             }
             const std::int64_t first = firstCharacter(block * blockUnits_);
             const std::int64_t end = endCharacter(block * blockUnits_ + unitsIn(block) - 1);
-            out_.write({slot.text.data(), static_cast<std::size_t>(layout_.offset(end) - layout_.offset(first))});
+            out_.write({slot.text.get(), static_cast<std::size_t>(layout_.offset(end) - layout_.offset(first))});
             for (const std::int64_t written = end / layout_.characters; dataSetsShown < written;) {
                 if (onTrialWritten_) onTrialWritten_(dataSetsShown + 1);
                 ++dataSetsShown;
