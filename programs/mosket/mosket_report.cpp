@@ -4,6 +4,7 @@
 
 #include "common/dialogue.h"
 #include "common/number_format.h"
+#include "common/parallel.h"
 
 namespace kelm::mosket {
 
@@ -47,10 +48,15 @@ std::string characterRow(int k, const CharacterResult& result, const ReportSetti
 
 void writeCharacterRows(TextWriter& report, const std::vector<CharacterResult>& results,
                         const ReportSettings& settings) {
-    for (std::size_t k = 0; k < results.size(); ++k) {
+    // Formatted on all cores, written in order.
+    std::vector<std::string> rows(results.size());
+    parallelFor(results.size(), [&](std::size_t k, unsigned) {
         if (isReported(results[k], settings.trials, settings.reportThreshold)) {
-            report.line(characterRow(static_cast<int>(k), results[k], settings));
+            rows[k] = characterRow(static_cast<int>(k), results[k], settings);
         }
+    });
+    for (std::size_t k = 0; k < results.size(); ++k) {
+        if (isReported(results[k], settings.trials, settings.reportThreshold)) report.line(rows[k]);
     }
 }
 
