@@ -298,19 +298,20 @@ PermDataSetPlaces::PermDataSetPlaces(const PermFileReader& perm, const std::stri
       characters_(static_cast<std::size_t>(perm.header().characterCount)),
       headerBytes_(perm.headerBytes()) {}
 
-bool PermDataSetPlaces::read(std::int64_t dataSet, std::vector<char>& raw, std::vector<char>& states) const {
+bool PermDataSetPlaces::read(std::int64_t dataSet, std::vector<char>& states) const {
     // From the line feed that ends the line skipped before the data set (the first line, or the
-    // empty line) to the line feed of its last line.
+    // empty line) to the line feed of its last line, read as it stands and then closed up in
+    // place, each line's states moved to the front.
     const std::int64_t start = permStatesStart(headerBytes_, taxa_, characters_, dataSet) - 1;
     const std::size_t lineBytes = taxa_ + 1;
-    raw.resize(1 + characters_ * lineBytes);
-    if (!file_.read(start, raw.size(), raw.data()) || raw[0] != '\n') return false;
-    states.resize(taxa_ * characters_);
+    states.resize(1 + characters_ * lineBytes);
+    if (!file_.read(start, states.size(), states.data()) || states[0] != '\n') return false;
     for (std::size_t j = 0; j < characters_; ++j) {
-        const char* line = raw.data() + 1 + j * lineBytes;
+        const char* line = states.data() + 1 + j * lineBytes;
         if (!wholeLine(line, taxa_)) return false;
-        std::memcpy(states.data() + j * taxa_, line, taxa_);
+        std::memmove(states.data() + j * taxa_, line, taxa_);
     }
+    states.resize(taxa_ * characters_);
     return true;
 }
 

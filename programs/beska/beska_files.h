@@ -223,8 +223,8 @@ public:
     explicit PermDataSetPlaces(const PermFileReader& perm, const std::string& path = permFileName);
 
     bool usable() const { return file_.usable() && headerBytes_ > 0; }
-    // Data set d into `states`, character-major, when it stands at its place; `raw` is scratch.
-    bool read(std::int64_t dataSet, std::vector<char>& raw, std::vector<char>& states) const;
+    // Data set d into `states`, character-major, when it stands at its place.
+    bool read(std::int64_t dataSet, std::vector<char>& states) const;
 
 private:
     PlacedFile file_;

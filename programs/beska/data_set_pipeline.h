@@ -148,4 +148,12 @@ std::int64_t runDataSetPipeline(std::int64_t first, std::int64_t count, std::vec
     return count;
 }
 
+// Frees what the items hold on all cores: the pages of the workers' large buffers go back to the
+// system side by side, instead of one buffer after another on the calling thread (or at exit).
+template <typename Item>
+void releaseOnAllCores(std::vector<Item>& items) {
+    parallelFor(items.size(), [&](std::size_t i, unsigned) { const Item released = std::move(items[i]); });
+    items.clear();
+}
+
 }  // namespace kelm::beska

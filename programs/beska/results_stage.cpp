@@ -24,8 +24,7 @@ double readBack(double value) { return std::strtod(scientific23(value).c_str(), 
 // What a worker keeps from one data set to the next: the data set and its block as read, and
 // what is measured on them.
 struct WorkerScratch {
-    std::vector<char> raw;       // the data set's bytes as they stand in perm.tmp
-    std::vector<char> rawBlock;  // and its block's split lines in splt.tmp
+    std::vector<char> rawBlock;  // the data set's block of split lines as it stands in splt.tmp
     std::vector<char> states;
     std::vector<std::string> splitLines;
     SplitList splits;
@@ -199,34 +198,38 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
                 if (!blocks.next(result.block)) return false;
                 if (dataSet > 0) return true;
                 WorkerScratch& own = scratch[worker];
-                if (!places.read(0, own.raw, own.states)) return false;
+                if (!places.read(0, own.states)) return false;
                 observedValues(0, own);
                 return true;
             },
             [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
                 WorkerScratch& own = scratch[worker];
-                if (dataSet > 0 && !places.read(dataSet, own.raw, own.states)) return false;
+                if (dataSet > 0 && !places.read(dataSet, own.states)) return false;
                 return blocks.read(result.block, own.rawBlock, own.splitLines) && measure(dataSet, own, result);
             },
             emit);
-        if (inOrderFrom == dataSets) return observed;
-        const SplitBlockPlaces::Block& from = dataSetSlot(slots, inOrderFrom).block;
-        perm.resumeAt(inOrderFrom);
-        splits.resumeAt(from.offset, from.lineNumber);
+        if (inOrderFrom < dataSets) {
+            const SplitBlockPlaces::Block& from = dataSetSlot(slots, inOrderFrom).block;
+            perm.resumeAt(inOrderFrom);
+            splits.resumeAt(from.offset, from.lineNumber);
+        }
     }
-    runDataSetPipeline(
-        inOrderFrom, dataSets, slots,
-        [&](std::int64_t dataSet, DataSetResult&, unsigned worker) {
-            WorkerScratch& own = scratch[worker];
-            readDataSet(perm, dataSet, own.states);
-            readBlock(splits, dataSet, own);
-            observedValues(dataSet, own);
-            return true;
-        },
-        [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
-            return measure(dataSet, scratch[worker], result);
-        },
-        emit);
+    if (inOrderFrom < dataSets) {
+        runDataSetPipeline(
+            inOrderFrom, dataSets, slots,
+            [&](std::int64_t dataSet, DataSetResult&, unsigned worker) {
+                WorkerScratch& own = scratch[worker];
+                readDataSet(perm, dataSet, own.states);
+                readBlock(splits, dataSet, own);
+                observedValues(dataSet, own);
+                return true;
+            },
+            [&](std::int64_t dataSet, DataSetResult& result, unsigned worker) {
+                return measure(dataSet, scratch[worker], result);
+            },
+            emit);
+    }
+    releaseOnAllCores(scratch);
     return observed;
 }
 

@@ -26,14 +26,13 @@ void extractAllSplits(PermFileReader& perm,
     const int characters = perm.header().characterCount;
     // What a worker keeps from one data set to the next.
     struct Scratch {
-        std::vector<char> raw;  // the data set's bytes as they stand in perm.tmp
         std::vector<char> states;
         SplitRecorder recorder;
     };
     struct Slot {
         std::string block;
     };
-    std::vector<Scratch> scratch(workerThreadCount(), Scratch{{}, {}, SplitRecorder(taxa)});
+    std::vector<Scratch> scratch(workerThreadCount(), Scratch{{}, SplitRecorder(taxa)});
     // A character gives at most 15 splits, each a line of T entries and a code.
     const auto characterLines = static_cast<std::size_t>(characters);
     std::vector<Slot> slots(dataSetSlotCount(15 * characterLines * (static_cast<std::size_t>(taxa) + 25)));
@@ -57,19 +56,22 @@ void extractAllSplits(PermFileReader& perm,
             0, dataSets, slots, [](std::int64_t, Slot&, unsigned) { return true; },
             [&](std::int64_t dataSet, Slot& slot, unsigned worker) {
                 Scratch& own = scratch[worker];
-                return places.read(dataSet, own.raw, own.states) && extract(own, slot);
+                return places.read(dataSet, own.states) && extract(own, slot);
             },
             emit);
-        if (inOrderFrom == dataSets) return;
-        perm.resumeAt(inOrderFrom);
+        if (inOrderFrom < dataSets) perm.resumeAt(inOrderFrom);
     }
-    runDataSetPipeline(
-        inOrderFrom, dataSets, slots,
-        [&](std::int64_t dataSet, Slot&, unsigned worker) {
-            readDataSet(perm, dataSet, scratch[worker].states);
-            return true;
-        },
-        [&](std::int64_t, Slot& slot, unsigned worker) { return extract(scratch[worker], slot); }, emit);
+    if (inOrderFrom < dataSets) {
+        runDataSetPipeline(
+            inOrderFrom, dataSets, slots,
+            [&](std::int64_t dataSet, Slot&, unsigned worker) {
+                readDataSet(perm, dataSet, scratch[worker].states);
+                return true;
+            },
+            [&](std::int64_t, Slot& slot, unsigned worker) { return extract(scratch[worker], slot); }, emit);
+    }
+    releaseOnAllCores(slots);
+    releaseOnAllCores(scratch);
 }
 
 void runSplitsStage(Console& console) {
