@@ -1,6 +1,9 @@
 #include "programs/golven/trial_permutation.h"
 
 #include <map>
+#include <new>
+
+#include <sys/mman.h>
 #include <stdexcept>
 
 #if defined(__SSE2__)
@@ -51,6 +54,17 @@ std::vector<ComplexMove> planTrialMoves(const NestingMatrix& matrix, char heldPa
         moves.push_back(std::move(move));
     }
     return moves;
+}
+
+void* allocateLarge(std::size_t bytes) {
+    constexpr std::size_t largePage = std::size_t{2} << 20;
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + largePage - 1) / largePage * largePage;
+    void* memory = std::aligned_alloc(largePage, rounded);
+    if (memory == nullptr) throw std::bad_alloc();
+#if defined(MADV_HUGEPAGE)
+    madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without large pages the buffer works as well
+#endif
+    return memory;
 }
 
 void writeColumnSets(std::span<const char> column, int slot, int slots, std::uint64_t* record) {
@@ -149,10 +163,10 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
 
     dataSets_ = dataSets(data, slotCharacters);
     for (Batch& batch : batches_) {
-        batch.perms.reset(new std::uint8_t[carried_.size() * batchLimit * taxa]);
+        batch.perms = LargeBuffer<std::uint8_t>(carried_.size() * batchLimit * taxa);
         batch.starts.resize(batchLimit);
         batch.ends.resize(batchLimit);
-        batch.records.reset(new std::uint64_t[batchLimit * recordWords_]);
+        batch.records = LargeBuffer<std::uint64_t>(batchLimit * recordWords_);
     }
     scratch_.resize(workerThreadCount());
     for (Scratch& scratch : scratch_) {

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -59,6 +60,8 @@ struct SetView {
     const std::uint64_t* one(int word) const { return words + static_cast<std::ptrdiff_t>(2 * word + 1) * slots; }
 };
 
+void* allocateLarge(std::size_t bytes);
+
 inline int taxonWords(int taxonCount) { return (taxonCount + 63) / 64; }
 
 // Writes the sets of one column into slot `slot` of a record laid out as SetView reads it.
@@ -66,6 +69,23 @@ void writeColumnSets(std::span<const char> column, int slot, int slots, std::uin
 
 // The sets of the data as read, for the slot characters `slotCharacters`.
 std::vector<std::uint64_t> dataSets(const NestingMatrix& matrix, const std::vector<int>& slotCharacters);
+
+// Megabytes of scratch, uninitialised, on large pages where the system gives them: a few page
+// faults and unmappings instead of thousands.
+template <typename T>
+class LargeBuffer {
+public:
+    LargeBuffer() = default;
+    explicit LargeBuffer(std::size_t count) : data_(static_cast<T*>(allocateLarge(count * sizeof(T)))) {}
+    T* get() const { return data_.get(); }
+    T& operator[](std::size_t i) const { return data_.get()[i]; }
+
+private:
+    struct Free {
+        void operator()(T* p) const { std::free(p); }
+    };
+    std::unique_ptr<T, Free> data_;
+};
 
 class PermutedTrials {
 public:
@@ -94,9 +114,9 @@ private:
     // The permutations and records are megabytes, left uninitialised here: the workers first
     // touch them, in parallel, not the calling thread on its own.
     struct Batch {
-        std::unique_ptr<std::uint8_t[]> perms;     // per carried move and trial, the permutation: see permAt
+        LargeBuffer<std::uint8_t> perms;     // per carried move and trial, the permutation: see permAt
         std::vector<RandomSource> starts, ends;    // per trial, the random source before and after its draws
-        std::unique_ptr<std::uint64_t[]> records;  // per trial, its sets
+        LargeBuffer<std::uint64_t> records;  // per trial, its sets
     };
     struct Scratch {
         std::vector<DrawnPosition> positions;
@@ -153,23 +173,24 @@ void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count,
                  values[b % 2][t]);
         }
     };
-    // Every record starts as the data; the slots no permutation moves keep them in every trial.
-    auto startRecord = [&](std::size_t i, unsigned) {
-        std::copy(dataSets_.begin(), dataSets_.end(), batches_[i / batchLimit].records.get() + (i % batchLimit) * recordWords_);
-    };
-    auto chainFirst = [&] {
-        if (ahead && batches > 0) chain(buffer(0), size(0), random);
-    };
-    team.step(2 * batchLimit, startRecord, chainFirst);
+    if (ahead && batches > 0) chain(buffer(0), size(0), random);
     for (std::int64_t s = 0; s < batches + 2; ++s) {
         // Step s: the draws of batch s, the carry of batch s - 1, the counts of batch s - 2. The
         // calling thread folds batch s - 3 and chains the starts of batch s + 1, which shares its
-        // buffer with batch s - 1 but not the parts that batch's carry reads.
+        // buffer with batch s - 1 but not the parts that batch's carry reads. Steps 0 and 1 also
+        // start the records of buffer s as the data: the slots no permutation moves keep them in
+        // every trial.
+        const std::size_t recordStarts = s < 2 ? batchLimit : 0;
         const std::size_t draws = inRun(s) ? (ahead ? size(s) : 1) : 0;
         const std::size_t carries = inRun(s - 1) ? carryChunks_ : 0;
         const std::size_t counts = inRun(s - 2) ? size(s - 2) : 0;
         auto item = [&](std::size_t i, unsigned worker) {
             Scratch& scratch = scratch_[worker];
+            if (i < recordStarts) {
+                std::copy(dataSets_.begin(), dataSets_.end(), buffer(s).records.get() + i * recordWords_);
+                return;
+            }
+            i -= recordStarts;
             if (i < draws) {
                 Batch& batch = buffer(s);
                 if (!ahead) {
@@ -199,7 +220,7 @@ void PermutedTrials::run(std::int64_t trials, RandomSource& random, Count count,
                 chain(buffer(s + 1), size(s + 1), next);
             }
         };
-        team.step(draws + carries + counts, item, lead);
+        team.step(recordStarts + draws + carries + counts, item, lead);
         if (ahead && inRun(s)) {
             settle(buffer(s), size(s), random, scratch_[0]);
             if (inRun(s + 1) && !(buffer(s + 1).starts[0] == random)) chain(buffer(s + 1), size(s + 1), random);
