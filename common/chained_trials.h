@@ -197,7 +197,7 @@ private:
             changed_.notify_all();
             return true;
         }
-        if (worker == 0 ? foldNext_ == blocks_ : countNext_ == blocks_) return false;
+        if (worker == 0 && foldNext_ == blocks_) return false;
         if (!chainBusy_ && chainNext_ < drawNext_ && slot(chainNext_).drawn) {
             chainBusy_ = true;
             const std::int64_t block = chainNext_;
@@ -248,6 +248,8 @@ private:
             countAndHandOver(lock, block, worker);
             return true;
         }
+        // Every block is claimed for counting: the fold is the calling thread's.
+        if (worker != 0 && countNext_ == blocks_) return false;
         changed_.wait(lock);
         return true;
     }
