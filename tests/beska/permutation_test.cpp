@@ -1,5 +1,5 @@
-// The permuted data sets: the fast build (draws kept on one thread, permutations built and data
-// sets assembled on several) against the literal rule, the missing-entries repair, translation.
+// The permuted data sets: the fast build (characters drawn on the workers from jumped states,
+// checked in order) against the literal rule, the missing-entries repair, translation.
 #include <gtest/gtest.h>
 
 #include <random>
