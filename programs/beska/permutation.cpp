@@ -118,12 +118,12 @@ public:
         const auto states = observed_.character(static_cast<int>(j));
         const std::span<const char> observed(states.data(), states.size());
         const std::span<char> permuted(out, taxa_);
-        const std::size_t missingBegin = missingStart_[character];
-        const std::size_t missingEnd = missingStart_[character + 1];
-        if (!holdMissing_ || missingBegin == missingEnd) {
+        if (!holdMissing_ || missingStart_[character] == missingStart_[character + 1]) {
             drawPermutedStates(random, observed, permuted, scratch_);
             return;
         }
+        const std::size_t missingBegin = missingStart_[character];
+        const std::size_t missingEnd = missingStart_[character + 1];
         drawPositions(random, positions_);
         buildPermutation(positions_, perm_, pool_);
         const auto missing = std::span<const int>(missingTaxa_).subspan(missingBegin, missingEnd - missingBegin);
@@ -171,7 +171,7 @@ public:
                                                                : static_cast<std::uint64_t>(observed.taxonCount)))),
           slots_(std::min<std::size_t>(blocksInFlight, static_cast<std::size_t>(blocks_))) {
         missingStart_.push_back(0);
-        for (int j = 0; j < observed.characterCount; ++j) {
+        for (int j = 0; j < observed.characterCount && holdMissing; ++j) {
             const auto states = observed.character(j);
             for (std::size_t i = 0; i < states.size(); ++i) {
                 if (states[i] == missingState) missingTaxa_.push_back(static_cast<int>(i));
@@ -326,8 +326,10 @@ private:
     std::int64_t blockUnits_;      // units per block
     std::int64_t blocks_;
     JumpTable unitJump_;  // over a unit's calls
-    std::vector<int> missingTaxa_;           // per character, its missing taxa ascending
-    std::vector<std::size_t> missingStart_;  // where each character's list starts
+    // With missing entries held: per character, its missing taxa ascending, and where each
+    // character's list starts.
+    std::vector<int> missingTaxa_;
+    std::vector<std::size_t> missingStart_;
     std::vector<Slot> slots_;
 
     std::mutex mutex_;
