@@ -36,7 +36,9 @@ public:
     void apply(RandomSource& random, std::uint64_t steps);
 
 private:
-    static constexpr int usesBeforeTables = 4;
+    // A run with few chunks never waits for tables; a long one makes them once the drawing
+    // thread is ahead of the workers.
+    static constexpr int usesBeforeTables = 64;
     static constexpr std::size_t distancesKept = 8;
 
     struct Distance {

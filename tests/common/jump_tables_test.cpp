@@ -2,6 +2,8 @@
 
 #include "common/jump_tables.h"
 
+#include <vector>
+
 namespace kelm {
 namespace {
 
@@ -20,16 +22,18 @@ TEST(JumpTable, MovesOnAsItsJump) {
     }
 }
 
-// More distances than it keeps, each met more often than it takes to make its tables, and
-// met again after being dropped.
+// More distances than it keeps, each met often enough to have its tables made, and met again
+// after being dropped.
 TEST(JumpCache, MovesOnAsThePolynomialJumps) {
+    std::vector<RandomJump> jumps;
+    for (std::uint64_t steps = 1; steps <= 12; ++steps) jumps.emplace_back(steps * 1000);
     JumpCache cache;
     RandomSource cached(5), plain(5);
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 2; ++round) {
         for (std::uint64_t steps = 1; steps <= 12; ++steps) {
-            for (int use = 0; use < 6; ++use) {
+            for (int use = 0; use < 70; ++use) {
                 cache.apply(cached, steps * 1000);
-                RandomJump(steps * 1000).apply(plain);
+                jumps[steps - 1].apply(plain);
                 ASSERT_TRUE(cached == plain) << steps * 1000 << " steps, use " << use;
             }
         }
