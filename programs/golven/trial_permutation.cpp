@@ -57,12 +57,16 @@ std::vector<ComplexMove> planTrialMoves(const NestingMatrix& matrix, char heldPa
 }
 
 void* allocateLarge(std::size_t bytes) {
-    constexpr std::size_t largePage = std::size_t{2} << 20;
-    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + largePage - 1) / largePage * largePage;
-    void* memory = std::aligned_alloc(largePage, rounded);
+    constexpr std::size_t largePage = std::size_t{2} << 20, cacheLine = 64;
+    // A buffer below a few large pages stays on small ones: a large page is cleared whole on its
+    // first touch.
+    const bool large = bytes >= 2 * largePage;
+    const std::size_t alignment = large ? largePage : cacheLine;
+    const std::size_t rounded = (std::max<std::size_t>(bytes, 1) + alignment - 1) / alignment * alignment;
+    void* memory = std::aligned_alloc(alignment, rounded);
     if (memory == nullptr) throw std::bad_alloc();
 #if defined(MADV_HUGEPAGE)
-    madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: without large pages the buffer works as well
+    if (large) madvise(memory, rounded, MADV_HUGEPAGE);  // a hint: on small pages the buffer works as well
 #endif
     return memory;
 }
