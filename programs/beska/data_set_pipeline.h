@@ -18,13 +18,13 @@
 
 namespace kelm::beska {
 
-// Slots of the ring: three per worker, so that a worker held up (by other work on the machine)
+// Slots of the ring: two per worker, so that a worker held up (by other work on the machine)
 // leaves its share to the others, or fewer when a data set and what is made of it take
 // `bytesPerDataSet`, so that the data sets in flight stay within a bounded amount of memory.
 inline std::size_t dataSetSlotCount(std::size_t bytesPerDataSet) {
     constexpr std::size_t budget = std::size_t{768} << 20;
     const std::size_t byMemory = std::max<std::size_t>(1, budget / std::max<std::size_t>(bytesPerDataSet, 1));
-    return std::min<std::size_t>(3 * workerThreadCount(), byMemory);
+    return std::min<std::size_t>(2 * workerThreadCount(), byMemory);
 }
 
 // The slot of data set d.

@@ -28,11 +28,12 @@ void extractAllSplits(PermFileReader& perm,
     struct Scratch {
         std::vector<char> states;
         SplitRecorder recorder;
+        std::size_t lastBlockBytes = 0;
     };
     struct Slot {
         std::string block;
     };
-    std::vector<Scratch> scratch(workerThreadCount(), Scratch{{}, SplitRecorder(taxa)});
+    std::vector<Scratch> scratch(workerThreadCount(), Scratch{{}, SplitRecorder(taxa), 0});
     // A character gives at most 15 splits, each a line of T entries and a code.
     const auto characterLines = static_cast<std::size_t>(characters);
     std::vector<Slot> slots(dataSetSlotCount(15 * characterLines * (static_cast<std::size_t>(taxa) + 25)));
@@ -40,7 +41,11 @@ void extractAllSplits(PermFileReader& perm,
     const auto extract = [&](Scratch& own, Slot& slot) {
         extractSplits(own.states, taxa, characters, own.recorder);
         slot.block.clear();
+        // A slot met for the first time takes room for a block a little larger than the last,
+        // at once, rather than growing to it step by step.
+        slot.block.reserve(own.lastBlockBytes + own.lastBlockBytes / 4);
         appendSplitBlock(own.recorder, taxa, powers, slot.block);
+        own.lastBlockBytes = slot.block.size();
         return true;
     };
     const auto emit = [&](std::int64_t dataSet, const Slot& slot) { writeBlock(dataSet, slot.block); };
