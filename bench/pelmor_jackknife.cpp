@@ -1,7 +1,7 @@
 // PELMOR's taxon loop at the program's limits: 100 taxa, 500 characters, without randomisation
-// and with empirical random taxa (100 trials per taxon), against the literal loop that recounts
-// the whole matrix after every change (tests/pelmor/literal_jackknife.h). KELM_THREADS sets
-// the number of worker threads.
+// and with equiprobable or empirical random taxa (100 trials per taxon), against the literal
+// loop that recounts the whole matrix after every change (tests/pelmor/literal_jackknife.h).
+// KELM_THREADS sets the number of worker threads.
 //
 // Two kinds of data: random nucleotides (every pair incompatible many times over, so hardly a
 // pair depends on one taxon) and characters evolved on a random tree with few changes, where
@@ -78,14 +78,18 @@ void taxonLoop(benchmark::State& state) {
     state.counters["incompatible"] = static_cast<double>(matrixCount);
 }
 
+// The literal loop takes a minute or more a run: models 0 and 2 only.
+template <bool literal>
 void limits(benchmark::internal::Benchmark* b) {
     for (const int kind : {0, 1}) {
-        for (const int model : {0, 2}) b->Args({kind, model, 100});
+        for (const int model : {0, 1, 2}) {
+            if (!literal || model != 1) b->Args({kind, model, 100});
+        }
     }
     b->ArgNames({"data", "model", "taxa"})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(1);
 }
-BENCHMARK(taxonLoop<false>)->Name("fast")->Apply(limits);
-BENCHMARK(taxonLoop<true>)->Name("literal")->Apply(limits);
+BENCHMARK(taxonLoop<false>)->Name("fast")->Apply(limits<false>);
+BENCHMARK(taxonLoop<true>)->Name("literal")->Apply(limits<true>);
 
 }  // namespace
 

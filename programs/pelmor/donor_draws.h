@@ -104,11 +104,12 @@ private:
     std::uint64_t donors_;
     std::uint64_t donorsLeft_;
     // Blocks claimed and blocks posted, counted over the whole run: the posted chunk's blocks
-    // are those below postedEnd_ not yet claimed.
-    std::atomic<std::size_t> claimed_{0};
+    // are those below postedEnd_ not yet claimed. Read by every helper at every count, so on a
+    // line apart from what the reader writes at every draw.
+    alignas(64) std::atomic<std::size_t> claimed_{0};
     std::atomic<std::size_t> postedEnd_{0};
     std::atomic<Chunk*> posted_{nullptr};
-    const std::uint8_t* next_ = nullptr;
+    alignas(64) const std::uint8_t* next_ = nullptr;
 };
 
 }  // namespace kelm::pelmor
