@@ -140,4 +140,79 @@ RandomSource DonorDraws::position() const {
     return source;
 }
 
+namespace {
+
+// The ring holds this many bytes of donors at most, and never more random taxa than the run has.
+constexpr std::size_t ringBytes = std::size_t{16} << 20;
+
+}  // namespace
+
+DonorReader::DonorReader(DonorDraws& draws, std::vector<std::vector<PassedOver>> groups, std::int64_t trials,
+                         bool ownThread)
+    : draws_(draws), groups_(std::move(groups)), trials_(trials) {
+    if (!ownThread) return;
+    for (const auto& group : groups_) slotSize_ = std::max(slotSize_, group.size());
+    const auto total = static_cast<std::uint64_t>(groups_.size()) * static_cast<std::uint64_t>(std::max<std::int64_t>(trials, 0));
+    slots_ = std::max<std::uint64_t>(1, std::min<std::uint64_t>(total, ringBytes / slotSize_));
+    ring_ = std::make_unique_for_overwrite<std::uint8_t[]>(slots_ * slotSize_);
+    reader_ = std::thread([this] { read(); });
+}
+
+DonorReader::~DonorReader() {
+    stopping_.store(true, std::memory_order_release);
+    taken_.fetch_add(1, std::memory_order_release);  // wakes a reader waiting for room
+    taken_.notify_all();
+    if (reader_.joinable()) reader_.join();
+}
+
+void DonorReader::read() {
+    try {
+        std::uint64_t read = 0;
+        for (const auto& group : groups_) {
+            for (std::int64_t trial = 0; trial < trials_; ++trial) {
+                for (std::uint64_t taken = taken_.load(std::memory_order_acquire); read - taken >= slots_;
+                     taken = taken_.load(std::memory_order_acquire)) {
+                    if (stopping_.load(std::memory_order_acquire)) return;
+                    taken_.wait(taken, std::memory_order_acquire);
+                }
+                if (stopping_.load(std::memory_order_acquire)) return;
+                draws_.draw(group, slot(read));
+                read_.store(++read, std::memory_order_release);
+                read_.notify_one();
+            }
+        }
+    } catch (...) {
+        failure_ = std::current_exception();
+        failed_.store(true, std::memory_order_release);
+        read_.fetch_add(1, std::memory_order_release);
+        read_.notify_all();
+    }
+}
+
+void DonorReader::take(std::uint8_t* donors) {
+    const auto& group = groups_[static_cast<std::size_t>(takenGroup_)];
+    if (++takenTrial_ == trials_) {
+        takenTrial_ = 0;
+        ++takenGroup_;
+    }
+    if (!reader_.joinable()) {
+        draws_.draw(group, donors);
+        return;
+    }
+    const std::uint64_t taken = taken_.load(std::memory_order_relaxed);
+    for (std::uint64_t read = read_.load(std::memory_order_acquire); read == taken;
+         read = read_.load(std::memory_order_acquire)) {
+        read_.wait(read, std::memory_order_acquire);
+    }
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
+    std::memcpy(donors, slot(taken), group.size());
+    taken_.store(taken + 1, std::memory_order_release);
+    taken_.notify_one();
+}
+
+void DonorReader::finish() {
+    if (reader_.joinable()) reader_.join();
+    if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
+}
+
 }  // namespace kelm::pelmor

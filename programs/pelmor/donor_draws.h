@@ -14,8 +14,11 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <span>
+#include <thread>
+#include <vector>
 
 #include "common/random.h"
 #include "common/random_jump.h"
@@ -110,6 +113,48 @@ private:
     std::atomic<std::size_t> postedEnd_{0};
     std::atomic<Chunk*> posted_{nullptr};
     alignas(64) const std::uint8_t* next_ = nullptr;
+};
+
+// Reads the donors of every trial in order on a thread of its own, into a ring of trials ahead
+// of the one that takes them (the trial engine's drawing thread), from as early as the run
+// likes: the reading then goes on while other work is done.
+class DonorReader {
+public:
+    using PassedOver = DonorDraws::PassedOver;
+
+    // groups[g]: what each replaced character of group g's random taxa passes over, in turn;
+    // `trials` random taxa per group, groups in turn. Without a thread of its own (a run on
+    // one worker), each random taxon is read when it is taken.
+    DonorReader(DonorDraws& draws, std::vector<std::vector<PassedOver>> groups, std::int64_t trials,
+                bool ownThread);
+    DonorReader(const DonorReader&) = delete;
+    DonorReader& operator=(const DonorReader&) = delete;
+    ~DonorReader();
+
+    // The next random taxon's donors, one per replaced character. Rethrows a failure of the
+    // reading.
+    void take(std::uint8_t* donors);
+    // Once every random taxon is taken: waits for the reading thread to end.
+    void finish();
+
+private:
+    void read();
+    std::uint8_t* slot(std::uint64_t trial) { return &ring_[(trial % slots_) * slotSize_]; }
+
+    DonorDraws& draws_;
+    std::vector<std::vector<PassedOver>> groups_;
+    std::int64_t trials_;
+    std::size_t slotSize_ = 1;
+    std::uint64_t slots_ = 1;
+    std::unique_ptr<std::uint8_t[]> ring_;
+    std::int64_t takenGroup_ = 0;  // where the taker stands
+    std::int64_t takenTrial_ = 0;
+    alignas(64) std::atomic<std::uint64_t> read_{0};   // random taxa read
+    alignas(64) std::atomic<std::uint64_t> taken_{0};  // random taxa taken
+    std::atomic<bool> stopping_{false};
+    std::atomic<bool> failed_{false};
+    std::exception_ptr failure_;
+    std::thread reader_;
 };
 
 }  // namespace kelm::pelmor

@@ -4,6 +4,7 @@
 #include <array>
 #include <atomic>
 #include <bit>
+#include <optional>
 
 #include "common/parallel.h"
 #include "common/work_team.h"
@@ -192,7 +193,7 @@ void scanPair(const StateSets& sets, const std::vector<StateCount>& counts, int 
 // first character are all scanned by one worker, which alone writes its trial-table rows). The
 // state sets are built on the same workers first.
 PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
-                     const ScanSettings& settings, TrialTables* tables) {
+                     const ScanSettings& settings, TrialTables* tables, const RandomTaxa* randomTaxa) {
     std::vector<int> characters;
     for (int j = 0; j < matrix.characterCount; ++j) {
         if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2) characters.push_back(j);
@@ -212,6 +213,7 @@ PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& 
     };
     std::vector<WorkerScan> perWorker(team.size(), WorkerScan{PairTotals(matrix.taxonCount), {}});
     auto scanFirst = [&](std::size_t at, unsigned worker) {
+        if (randomTaxa != nullptr) randomTaxa->help();
         const int i = characters[at];
         if (tables != nullptr) tables->openRows(i);
         for (std::size_t second = at + 1; second < characters.size(); ++second) {
@@ -284,17 +286,19 @@ JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCou
     ScanSettings settings;
     settings.secondOrder = !randomised;
     settings.trialTables = randomised;
-    TrialTables tables(matrix.characterCount, kernels);
-    PairTotals totals = scanPairs(matrix, counts, settings, randomised ? &tables : nullptr);
-
     JackknifeResult result;
+    for (const int t : testedTaxa(matrix)) result.taxa.push_back(TaxonResult{.taxon = t});
+    TrialTables tables(matrix.characterCount, kernels);
+    // The random taxa's draws begin before the tables are made.
+    std::optional<RandomTaxa> randomTaxa;
+    if (randomised) randomTaxa.emplace(matrix, counts, model, trials, tables, result, progress, random);
+    PairTotals totals = scanPairs(matrix, counts, settings, randomised ? &tables : nullptr,
+                                  randomTaxa ? &*randomTaxa : nullptr);
+
     result.matrixCount = totals.matrixCount;
-    for (const int t : testedTaxa(matrix)) {
-        TaxonResult taxon;
-        taxon.taxon = t;
-        taxon.caused = totals.caused[static_cast<std::size_t>(t)];
-        taxon.secondOrderSum = totals.secondOrderBase + totals.secondOrder[static_cast<std::size_t>(t)];
-        result.taxa.push_back(taxon);
+    for (TaxonResult& taxon : result.taxa) {
+        taxon.caused = totals.caused[static_cast<std::size_t>(taxon.taxon)];
+        taxon.secondOrderSum = totals.secondOrderBase + totals.secondOrder[static_cast<std::size_t>(taxon.taxon)];
     }
     if (!randomised) {
         for (const auto& taxon : result.taxa) {
@@ -303,7 +307,7 @@ JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCou
         return result;
     }
     tables.setCorrections(std::move(totals.correctionParts));
-    runRandomTaxa(matrix, counts, model, trials, tables, random, result, progress);
+    randomTaxa->run(random);
     return result;
 }
 

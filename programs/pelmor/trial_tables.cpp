@@ -243,8 +243,9 @@ private:
 };
 
 // Empirical frequencies: draws until the drawn taxon has a state, so a trial takes a number of
-// calls that only its draws tell. The attempts are made ahead by the workers (DonorDraws), read
-// in order by the drawing thread, which keeps each trial's donors; the count takes their states.
+// calls that only its draws tell. The attempts are made ahead by the workers (DonorDraws), the
+// donors read in order on a thread of their own (DonorReader), from before the trial tables are
+// made; the drawing thread takes each trial's donors, the count takes their states.
 class EmpiricalTaxonJob : public RandomTaxonTrials {
 public:
     EmpiricalTaxonJob(const SymbolMatrix& matrix, const std::vector<StateCount>& counts,
@@ -255,35 +256,41 @@ public:
             slots_[k] = static_cast<std::int8_t>(matrix.symbols.slotOf(matrix.states[k]));
         }
         const auto taxa = static_cast<std::size_t>(matrix.taxonCount);
+        std::vector<DonorDraws::PassedOver> passedOver;
         for (int j = 0; j < matrix.characterCount; ++j) {
-            passedOver_.push_back(DonorDraws::passedOver(
+            passedOver.push_back(DonorDraws::passedOver(
                 std::span<const std::int8_t>(&slots_[static_cast<std::size_t>(j) * taxa], taxa)));
         }
+        std::vector<std::vector<DonorDraws::PassedOver>> groups;
         std::uint64_t donors = 0;
         for (std::int64_t group = 0; group < groupCount(); ++group) {
-            donors += replaced(group).size() * static_cast<std::uint64_t>(trials);
+            auto& passed = groups.emplace_back();
+            for (const int j : replaced(group)) passed.push_back(passedOver[static_cast<std::size_t>(j)]);
+            donors += passed.size() * static_cast<std::uint64_t>(trials);
         }
-        donors_.emplace(random, static_cast<std::uint32_t>(matrix.taxonCount), donors);
+        draws_.emplace(random, static_cast<std::uint32_t>(matrix.taxonCount), donors);
+        reader_.emplace(*draws_, std::move(groups), trials, workerThreadCount() > 1);
     }
 
     // The donor of every replaced character, in turn.
     std::size_t recordSize(std::int64_t group) const { return (replaced(group).size() + 3) / 4; }
 
-    void draw(std::int64_t group, std::int64_t, RandomSource&, std::span<std::uint32_t> record) {
-        if (group != passedGroup_) {
-            passed_.clear();
-            for (const int j : replaced(group)) passed_.push_back(passedOver_[static_cast<std::size_t>(j)]);
-            passedGroup_ = group;
-        }
-        donors_->draw(passed_, reinterpret_cast<std::uint8_t*>(record.data()));
+    void draw(std::int64_t, std::int64_t, RandomSource&, std::span<std::uint32_t> record) {
+        reader_->take(reinterpret_cast<std::uint8_t*>(record.data()));
     }
 
+    // Any thread: makes some of the attempts to come.
+    void help() const { draws_->help(); }
+
     // Where the draws leave the random source that the trials started from.
-    void endDraws(RandomSource& random) const { random = donors_->position(); }
+    void endDraws(RandomSource& random) {
+        reader_->finish();
+        random = draws_->position();
+    }
 
     Value count(std::int64_t group, std::int64_t, std::span<const std::uint32_t> record,
                 unsigned worker) const {
-        donors_->help();
+        draws_->help();
         const auto* donors = reinterpret_cast<const std::uint8_t*>(record.data());
         std::uint8_t* slots = slotScratch(worker);
         std::fill(slots, slots + matrix_.characterCount, noState);
@@ -298,26 +305,42 @@ public:
 
 private:
     std::vector<std::int8_t> slots_;  // character-major, -1 for a missing entry
-    // The draws, and per character the taxa they pass over. The counts make the attempts to
-    // come (help() is safe on any thread).
-    mutable std::optional<DonorDraws> donors_;
-    std::vector<DonorDraws::PassedOver> passedOver_;
-    std::vector<DonorDraws::PassedOver> passed_;  // the replaced characters' of the group being drawn
-    std::int64_t passedGroup_ = -1;
+    // help() is safe on any thread, and the counts call it.
+    mutable std::optional<DonorDraws> draws_;
+    std::optional<DonorReader> reader_;  // declared after the draws: ends first
 };
 
 }  // namespace
 
-void runRandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
-                   std::int32_t trials, const TrialTables& tables, RandomSource& random,
-                   JackknifeResult& result, const JackknifeProgress& progress) {
-    if (model == Model::equiprobable) {
-        EquiprobableTaxonJob job(matrix, counts, trials, tables, result, progress);
+struct RandomTaxa::Empirical {
+    template <typename... Arguments>
+    explicit Empirical(Arguments&&... arguments) : job(std::forward<Arguments>(arguments)...) {}
+    EmpiricalTaxonJob job;  // holds a running thread: made in place, never moved
+};
+
+RandomTaxa::RandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
+                       std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+                       const JackknifeProgress& progress, const RandomSource& random)
+    : matrix_(matrix), counts_(counts), model_(model), trials_(trials), tables_(tables), result_(result),
+      progress_(progress) {
+    if (model == Model::empirical && trials > 0) {
+        empirical_ = std::make_unique<Empirical>(matrix, counts, trials, tables, result, progress, random);
+    }
+}
+
+RandomTaxa::~RandomTaxa() = default;
+
+void RandomTaxa::help() const {
+    if (empirical_) empirical_->job.help();
+}
+
+void RandomTaxa::run(RandomSource& random) {
+    if (model_ == Model::equiprobable) {
+        EquiprobableTaxonJob job(matrix_, counts_, trials_, tables_, result_, progress_);
         runTrials(job, random);
-    } else if (trials > 0) {
-        EmpiricalTaxonJob job(matrix, counts, trials, tables, result, progress, random);
-        runTrials(job, random);
-        job.endDraws(random);
+    } else if (empirical_) {
+        runTrials(empirical_->job, random);
+        empirical_->job.endDraws(random);
     }
 }
 

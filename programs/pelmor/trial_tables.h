@@ -83,9 +83,33 @@ private:
     std::vector<CorrectionPart> corrections_;
 };
 
-// The trials of every tested taxon, on the trial engine; fills their means and extreme counts.
-void runRandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
-                   std::int32_t trials, const TrialTables& tables, RandomSource& random,
-                   JackknifeResult& result, const JackknifeProgress& progress);
+// The trials of every tested taxon, on the trial engine: fill their means and extreme counts.
+// Made before the tables are ready, with the tested taxa in `result`: the empirical model's
+// draws then begin at once, on a thread of their own, and the threads that make the tables
+// call help() now and then to make their attempts.
+class RandomTaxa {
+public:
+    RandomTaxa(const SymbolMatrix& matrix, const std::vector<StateCount>& counts, Model model,
+               std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
+               const JackknifeProgress& progress, const RandomSource& random);
+    ~RandomTaxa();
+
+    // Any thread, while the tables are made.
+    void help() const;
+    // Once the tables are ready: the trials, from `random`, which ends where the draws leave it.
+    void run(RandomSource& random);
+
+private:
+    struct Empirical;
+
+    const SymbolMatrix& matrix_;
+    const std::vector<StateCount>& counts_;
+    Model model_;
+    std::int32_t trials_;
+    const TrialTables& tables_;
+    JackknifeResult& result_;
+    const JackknifeProgress& progress_;
+    std::unique_ptr<Empirical> empirical_;
+};
 
 }  // namespace kelm::pelmor

@@ -148,5 +148,47 @@ TEST(DonorDraws, DrawsAsRandomPositionOneAfterAnother) {
     }
 }
 
+// Random taxa of groups of different lengths, read ahead on a thread of their own or when
+// taken: the donors of one draw after another; a reader let go early ends.
+TEST(DonorReader, GivesTheRandomTaxaInTurn) {
+    const auto columns = randomColumns(30, 20, 0.3, 4);
+    std::vector<std::vector<PassedOver>> groups(3);
+    for (std::size_t j = 0; j < columns.size(); ++j) {
+        for (std::size_t g = 0; g < groups.size(); ++g) {
+            if (j % (g + 1) == 0) groups[g].push_back(DonorDraws::passedOver(columns[j]));
+        }
+    }
+    const std::int64_t trials = 700;
+    std::vector<std::uint8_t> expected;
+    {
+        DonorDraws draws(RandomSource(8), 20, 0);
+        for (const auto& group : groups) {
+            for (std::int64_t t = 0; t < trials; ++t) {
+                std::vector<std::uint8_t> donors(group.size());
+                draws.draw(group, donors.data());
+                expected.insert(expected.end(), donors.begin(), donors.end());
+            }
+        }
+    }
+    for (const bool ownThread : {true, false}) {
+        DonorDraws draws(RandomSource(8), 20, 0);
+        DonorReader reader(draws, groups, trials, ownThread);
+        std::vector<std::uint8_t> taken;
+        for (const auto& group : groups) {
+            for (std::int64_t t = 0; t < trials; ++t) {
+                std::vector<std::uint8_t> donors(group.size());
+                reader.take(donors.data());
+                taken.insert(taken.end(), donors.begin(), donors.end());
+            }
+        }
+        reader.finish();
+        EXPECT_EQ(taken, expected) << ownThread;
+    }
+    DonorDraws draws(RandomSource(8), 20, 0);
+    DonorReader abandoned(draws, groups, trials, true);
+    std::vector<std::uint8_t> donors(groups[0].size());
+    abandoned.take(donors.data());
+}
+
 }  // namespace
 }  // namespace kelm::pelmor
