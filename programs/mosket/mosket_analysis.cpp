@@ -199,17 +199,6 @@ std::vector<int> comparedCharacters(const SymbolMatrix& matrix,
     return compared;
 }
 
-int countIncompatibilities(const StateSets& sets, const std::vector<StateCount>& counts,
-                           std::span<const int> compared, int distinctK,
-                           const std::uint64_t* setsK) {
-    int incompatible = 0;
-    for (const int j : compared) {
-        incompatible += multistateIncompatible(setsK, sets.character(j), sets.words(),
-                                               distinctK + counts[static_cast<std::size_t>(j)].distinctStateCount);
-    }
-    return incompatible;
-}
-
 std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
                                                const std::vector<StateCount>& counts,
                                                const Settings& settings, RandomSource& random,
@@ -229,9 +218,9 @@ std::vector<CharacterResult> analyseCharacters(const SymbolMatrix& matrix,
         const int k = character.character;
         character = prepareCharacter(matrix, counts, settings.holdMissing, k);
         character.comparedMask = packed.candidateMask(character.compared);
-        results[static_cast<std::size_t>(k)].observed =
-            countIncompatibilities(sets, counts, character.compared,
-                                   counts[static_cast<std::size_t>(k)].distinctStateCount, sets.character(k));
+        // The data as read, counted as the trials are.
+        results[static_cast<std::size_t>(k)].observed = packed.countIncompatible(
+            sets.character(k), counts[static_cast<std::size_t>(k)].distinctStateCount, character.comparedMask);
     });
 
     int progressed = 0;

@@ -48,12 +48,6 @@ std::vector<int> findEquivalentCharacters(const SymbolMatrix& matrix,
 std::vector<int> comparedCharacters(const SymbolMatrix& matrix,
                                     const std::vector<StateCount>& counts, int k);
 
-// Incompatibilities of a character held as `setsK`, with `distinctK` distinct states as read,
-// with the characters `compared`.
-int countIncompatibilities(const StateSets& sets, const std::vector<StateCount>& counts,
-                           std::span<const int> compared, int distinctK,
-                           const std::uint64_t* setsK);
-
 // The character loop. Exactly one permutation of the taxa is drawn per trial, character after
 // character and trial after trial; the trials are counted on all cores. onCharacter(k) is
 // called, on the calling thread and in ascending order, for every selected character as the
