@@ -2,9 +2,9 @@
 
 #include <map>
 #include <new>
+#include <stdexcept>
 
 #include <sys/mman.h>
-#include <stdexcept>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -140,7 +140,7 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
       recordWords_(2 * static_cast<std::size_t>(taxonWords(data.taxonCount)) *
                    static_cast<std::size_t>(std::max(slotCount_, 1))),
       moves_(std::move(moves)) {
-    if (taxonCount_ > 256) throw std::logic_error("trial permutations hold at most 256 taxa");
+    if (taxonCount_ > static_cast<int>(taxonLimit)) throw std::logic_error("trial permutations hold at most 256 taxa");
     const auto taxa = static_cast<std::size_t>(taxonCount_);
     const std::size_t stride = paddedLength(taxonCount_);
     std::vector<int> slotOf(static_cast<std::size_t>(data.characterCount), -1);
@@ -173,25 +173,20 @@ PermutedTrials::PermutedTrials(const NestingMatrix& data, std::vector<ComplexMov
         batch.records = LargeBuffer<std::uint64_t>(batchLimit * recordWords_);
     }
     scratch_.resize(workerThreadCount());
-    for (Scratch& scratch : scratch_) {
-        scratch.positions.resize(taxa);
-        scratch.perm.resize(taxa);
-        scratch.inverse.resize(taxa);
-        scratch.pool.resize(taxa);
-        scratch.before.resize(stride);
-    }
     if (scratch_.size() > 1) jump_.emplace(static_cast<std::uint64_t>(moves_.size()) * static_cast<std::uint64_t>(taxa));
 }
 
 void PermutedTrials::drawTrial(Batch& batch, std::size_t t, RandomSource& source, Scratch& scratch) const {
     const auto taxa = static_cast<std::size_t>(taxonCount_);
     for (std::size_t m = 0; m < moves_.size(); ++m) {
-        drawPositions(source, scratch.positions);
+        const std::span<DrawnPosition> positions(scratch.positions, taxa);
+        const std::span<int> perm(scratch.perm, taxa), inverse(scratch.inverse, taxa);
+        drawPositions(source, positions);
         const int carried = carriedOf_[m];
         if (carried < 0) continue;  // drawn for the order of the draws only
-        buildPermutationAndInverse(scratch.positions, scratch.perm, scratch.inverse, scratch.pool);
-        for (const int fixed : moves_[m].fixedTaxa) fixPoint(scratch.perm, scratch.inverse, fixed);
-        storeAsBytes(scratch.perm.data(), taxa, &batch.perms[permAt(static_cast<std::size_t>(carried), t)]);
+        buildPermutationAndInverse(positions, perm, inverse, std::span(scratch.pool, taxa));
+        for (const int fixed : moves_[m].fixedTaxa) fixPoint(perm, inverse, fixed);
+        storeAsBytes(scratch.perm, taxa, &batch.perms[permAt(static_cast<std::size_t>(carried), t)]);
     }
 }
 
@@ -226,7 +221,7 @@ void PermutedTrials::carry(Batch& batch, std::size_t trials, std::size_t chunk, 
     const std::size_t stride = paddedLength(taxonCount_);
     const std::size_t per = (carried_.size() + carryChunks_ - 1) / carryChunks_;
     const std::size_t begin = chunk * per, end = std::min(carried_.size(), begin + per);
-    char* before = scratch.before.data();
+    char* before = scratch.before;
     for (std::size_t c = begin; c < end; ++c) {
         for (std::size_t t = 0; t < trials; ++t) {
             const std::uint8_t* perm = &batch.perms[permAt(c, t)];

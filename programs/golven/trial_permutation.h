@@ -118,11 +118,14 @@ private:
         std::vector<RandomSource> starts, ends;    // per trial, the random source before and after its draws
         LargeBuffer<std::uint64_t> records;  // per trial, its sets
     };
-    struct Scratch {
-        std::vector<DrawnPosition> positions;
-        std::vector<int> perm, inverse;
-        std::vector<std::uint8_t> pool;
-        std::vector<char> before;  // a column before a trial's permutation
+    // A worker's own, on cache lines of its own.
+    static constexpr std::size_t taxonLimit = 256;
+    struct alignas(64) Scratch {
+        DrawnPosition positions[taxonLimit];
+        int perm[taxonLimit];
+        int inverse[taxonLimit];
+        std::uint8_t pool[taxonLimit];
+        char before[taxonLimit];  // a column before a trial's permutation
     };
 
     // Trial t's permutations from `source`, which it leaves after the trial's draws.
