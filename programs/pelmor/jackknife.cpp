@@ -267,11 +267,15 @@ std::vector<std::pair<int, int>> countedPairs(const SymbolMatrix& matrix,
     return pairs;
 }
 
-std::vector<std::vector<std::int8_t>> statesInOrderOfOccurrence(const SymbolMatrix& matrix) {
+std::vector<std::vector<std::int8_t>> statesInOrderOfOccurrence(const SymbolMatrix& matrix,
+                                                                const std::vector<StateCount>& counts) {
     std::vector<std::vector<std::int8_t>> states(static_cast<std::size_t>(matrix.characterCount));
     for (int j = 0; j < matrix.characterCount; ++j) {
         auto& list = states[static_cast<std::size_t>(j)];
+        const auto distinct = static_cast<std::size_t>(counts[static_cast<std::size_t>(j)].distinctStateCount);
+        // Most characters show all their states within the first few taxa.
         for (const char state : matrix.column(j)) {
+            if (list.size() == distinct) break;
             const auto slot = static_cast<std::int8_t>(matrix.symbols.slotOf(state));
             if (slot >= 0 && std::find(list.begin(), list.end(), slot) == list.end()) list.push_back(slot);
         }

@@ -62,6 +62,7 @@ JackknifeResult jackknife(const SymbolMatrix& matrix, const std::vector<StateCou
 
 // The states a random taxon may take in each character, as slots, for the equiprobable model:
 // the character's distinct states in the order in which they first occur among the taxa.
-std::vector<std::vector<std::int8_t>> statesInOrderOfOccurrence(const SymbolMatrix& matrix);
+std::vector<std::vector<std::int8_t>> statesInOrderOfOccurrence(const SymbolMatrix& matrix,
+                                                                const std::vector<StateCount>& counts);
 
 }  // namespace kelm::pelmor

@@ -213,7 +213,7 @@ public:
                          std::int32_t trials, const TrialTables& tables, JackknifeResult& result,
                          const JackknifeProgress& progress)
         : RandomTaxonTrials(matrix, counts, trials, tables, result, progress),
-          listed_(statesInOrderOfOccurrence(matrix)) {}
+          listed_(statesInOrderOfOccurrence(matrix, counts)) {}
 
     // The drawn slot of every character.
     std::size_t recordSize(std::int64_t) const { return (static_cast<std::size_t>(matrix_.characterCount) + 3) / 4; }

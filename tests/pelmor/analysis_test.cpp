@@ -118,7 +118,7 @@ TEST(Jackknife, EquiprobableStatesAreListedOnceInOrderOfOccurrence) {
     m.characterCount = 1;
     m.symbols.slots = {'A', 'C', 'A', '&', '&'};
     m.states = {'C', '?', 'A', 'A', '&', 'C'};
-    const auto listed = statesInOrderOfOccurrence(m);
+    const auto listed = statesInOrderOfOccurrence(m, countCharacterStates(m));
     EXPECT_EQ(listed[0], (std::vector<std::int8_t>{1, 0, 3}));
     EXPECT_EQ(countCharacterStates(m)[0].distinctStateCount, 3);
 }
