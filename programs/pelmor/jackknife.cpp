@@ -198,7 +198,7 @@ PairTotals scanPairs(const SymbolMatrix& matrix, const std::vector<StateCount>& 
     for (int j = 0; j < matrix.characterCount; ++j) {
         if (counts[static_cast<std::size_t>(j)].distinctStateCount >= 2) characters.push_back(j);
     }
-    WorkTeam team(workerThreadCount());
+    WorkTeam team(randomTaxa != nullptr ? randomTaxa->workers() : workerThreadCount());
     const auto inOrder = [] {};
     StateSets sets(matrix.taxonCount, matrix.characterCount);
     auto buildSets = [&](std::size_t j, unsigned) {

@@ -334,12 +334,17 @@ void RandomTaxa::help() const {
     if (empirical_) empirical_->job.help();
 }
 
+unsigned RandomTaxa::workers() const {
+    const unsigned all = workerThreadCount();
+    return empirical_ && all > 2 ? all - 1 : all;
+}
+
 void RandomTaxa::run(RandomSource& random) {
     if (model_ == Model::equiprobable) {
         EquiprobableTaxonJob job(matrix_, counts_, trials_, tables_, result_, progress_);
         runTrials(job, random);
     } else if (empirical_) {
-        runTrials(empirical_->job, random);
+        runTrials(empirical_->job, random, workers());
         empirical_->job.endDraws(random);
     }
 }

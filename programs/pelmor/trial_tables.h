@@ -96,6 +96,9 @@ public:
 
     // Any thread, while the tables are made.
     void help() const;
+    // The workers that the tables and the trials take: one fewer than all when the empirical
+    // draws are read on a core of their own.
+    unsigned workers() const;
     // Once the tables are ready: the trials, from `random`, which ends where the draws leave it.
     void run(RandomSource& random);
 
