@@ -100,24 +100,18 @@ void DonorDraws::nextChunk() {
 
 DonorDraws::Read DonorDraws::readDonors(const std::uint8_t* codes, std::span<const PassedOver> characters,
                                         std::uint8_t* donors) {
-    // Runs of characters that take the attempts one after another, each ended by an attempt
-    // that is passed over: run[k] is the attempt for character runStart + k.
-    const std::uint8_t* run = codes;
-    std::size_t runStart = 0;
-    std::size_t c = 0;
-    while (c < characters.size()) {
-        const std::uint8_t code = run[c - runStart];
-        if (!passes(characters[c], code)) {
-            ++c;
-            continue;
+    const std::uint8_t* next = codes;
+    for (std::size_t c = 0; c < characters.size(); ++c) {
+        for (;;) {
+            const std::uint8_t code = *next++;
+            if (!passes(characters[c], code)) {
+                donors[c] = code;
+                break;
+            }
+            if (code == chunkEnd) return Read{c, static_cast<std::size_t>(next - 1 - codes)};
         }
-        std::memcpy(donors + runStart, run, c - runStart);
-        if (code == chunkEnd) return Read{c, static_cast<std::size_t>(run + (c - runStart) - codes)};
-        run += c - runStart + 1;
-        runStart = c;
     }
-    std::memcpy(donors + runStart, run, c - runStart);
-    return Read{c, static_cast<std::size_t>(run + (c - runStart) - codes)};
+    return Read{characters.size(), static_cast<std::size_t>(next - codes)};
 }
 
 void DonorDraws::draw(std::span<const PassedOver> characters, std::uint8_t* donors) {
