@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <array>
-#include <condition_variable>
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -180,9 +180,7 @@ public:
         }
         const auto blockBytes = static_cast<std::size_t>(
             blockUnits_ * unitCharacters_ * (layout_.taxa + 1) + blockUnits_ * unitCharacters_ / layout_.characters + 1);
-        for (std::size_t s = 0; s < slots_.size(); ++s) {
-            Slot& slot = slots_[s];
-            slot.block = static_cast<std::int64_t>(s);
+        for (Slot& slot : slots_) {
             // Left unset: the workers' first writes bring its pages in, on all cores.
             slot.text = std::make_unique_for_overwrite<char[]>(blockBytes);
             slot.starts.resize(static_cast<std::size_t>(blockUnits_));
@@ -192,6 +190,7 @@ public:
 
     void run(RandomSource& random) {
         nextStart_ = random;
+        for (std::size_t s = 0; s < slots_.size(); ++s) handOut(slots_[s], static_cast<std::int64_t>(s));
         std::vector<std::thread> threads;
         threads.reserve(workers_);
         try {
@@ -205,9 +204,11 @@ public:
     }
 
 private:
+    // The workers and the writer meet at the slots only, through atomics: no lock that a
+    // thread held up by other work on the machine could keep the others waiting for.
     struct Slot {
-        std::int64_t block = 0;  // the block it holds or is being filled with
-        std::int64_t unitsDone = 0;
+        std::atomic<std::int64_t> block{-1};  // the block it is handed out for; -1 when stopping
+        std::atomic<std::int64_t> unitsDone{0};
         std::unique_ptr<char[]> text;
         std::vector<RandomSource> starts, ends;  // of its units
     };
@@ -223,12 +224,37 @@ private:
 
     void stop(std::exception_ptr error) {
         {
-            std::lock_guard lock(mutex_);
+            std::lock_guard lock(failureMutex_);
             if (!failure_) failure_ = error;
-            stopping_ = true;
         }
-        workerWakes_.notify_all();
-        writerWakes_.notify_all();
+        stopping_.store(true);
+        for (Slot& slot : slots_) {
+            slot.block.store(-1);
+            slot.block.notify_all();
+            slot.unitsDone.store(-1);
+            slot.unitsDone.notify_all();
+        }
+    }
+
+    // The slot handed out for `block`, with its units' starts: the chain of jumps goes on from
+    // the unit before, in order, on the writer's thread.
+    void handOut(Slot& slot, std::int64_t block) {
+        for (std::int64_t i = 0; i < unitsIn(block); ++i) {
+            slot.starts[static_cast<std::size_t>(i)] = nextStart_;
+            unitJump_.apply(nextStart_);
+        }
+        slot.unitsDone.store(0, std::memory_order_relaxed);
+        slot.block.store(block, std::memory_order_release);
+        slot.block.notify_all();
+    }
+
+    // Waits until `value` is `wanted`; false when the run stops first.
+    bool waitFor(std::atomic<std::int64_t>& value, std::int64_t wanted) const {
+        for (std::int64_t seen; (seen = value.load(std::memory_order_acquire)) != wanted;) {
+            if (stopping_.load()) return false;
+            value.wait(seen, std::memory_order_acquire);
+        }
+        return !stopping_.load();
     }
 
     // The unit's characters from `random` into its place in the slot's text.
@@ -248,31 +274,17 @@ private:
     void work() {
         try {
             CharacterPermuter permuter(observed_, holdMissing_, missingTaxa_, missingStart_);
-            for (;;) {
-                std::int64_t unit = 0;
-                RandomSource random;
-                Slot* slot = nullptr;
-                {
-                    std::unique_lock lock(mutex_);
-                    if (stopping_ || nextUnit_ >= units_) return;
-                    unit = nextUnit_++;
-                    random = nextStart_;
-                    unitJump_.apply(nextStart_);
-                    const std::int64_t block = unit / blockUnits_;
-                    slot = &slotOf(block);
-                    workerWakes_.wait(lock, [&] { return stopping_ || slot->block == block; });
-                    if (stopping_) return;
-                }
+            for (std::int64_t unit; (unit = nextUnit_.fetch_add(1)) < units_;) {
+                const std::int64_t block = unit / blockUnits_;
+                Slot& slot = slotOf(block);
+                if (!waitFor(slot.block, block)) return;
                 const auto within = static_cast<std::size_t>(unit % blockUnits_);
-                slot->starts[within] = random;
-                drawUnit(permuter, unit, *slot, random);
-                slot->ends[within] = random;
-                bool blockDone = false;
-                {
-                    std::lock_guard lock(mutex_);
-                    blockDone = ++slot->unitsDone == unitsIn(slot->block);
+                RandomSource random = slot.starts[within];
+                drawUnit(permuter, unit, slot, random);
+                slot.ends[within] = random;
+                if (slot.unitsDone.fetch_add(1, std::memory_order_acq_rel) + 1 == unitsIn(block)) {
+                    slot.unitsDone.notify_one();
                 }
-                if (blockDone) writerWakes_.notify_one();
             }
         } catch (...) {
             stop(std::current_exception());
@@ -284,11 +296,7 @@ private:
         std::int64_t dataSetsShown = 0;
         for (std::int64_t block = 0; block < blocks_; ++block) {
             Slot& slot = slotOf(block);
-            {
-                std::unique_lock lock(mutex_);
-                writerWakes_.wait(lock, [&] { return stopping_ || slot.unitsDone == unitsIn(block); });
-                if (stopping_) return;
-            }
+            if (!waitFor(slot.unitsDone, unitsIn(block))) return;
             for (std::int64_t i = 0; i < unitsIn(block); ++i) {
                 const auto within = static_cast<std::size_t>(i);
                 if (!(slot.starts[within] == random)) {
@@ -305,12 +313,8 @@ private:
                 if (onTrialWritten_) onTrialWritten_(dataSetsShown + 1);
                 ++dataSetsShown;
             }
-            {
-                std::lock_guard lock(mutex_);
-                slot.block = block + static_cast<std::int64_t>(slots_.size());
-                slot.unitsDone = 0;
-            }
-            workerWakes_.notify_all();
+            const std::int64_t next = block + static_cast<std::int64_t>(slots_.size());
+            if (next < blocks_) handOut(slot, next);
         }
     }
 
@@ -332,11 +336,10 @@ private:
     std::vector<std::size_t> missingStart_;
     std::vector<Slot> slots_;
 
-    std::mutex mutex_;
-    std::condition_variable workerWakes_, writerWakes_;
-    std::int64_t nextUnit_ = 0;
-    RandomSource nextStart_;  // of unit nextUnit_, if every unit before takes its calls
-    bool stopping_ = false;
+    std::atomic<std::int64_t> nextUnit_{0};  // the next unit a worker takes
+    RandomSource nextStart_;  // of the first unit not handed out, if every unit before takes its calls
+    std::atomic<bool> stopping_{false};
+    std::mutex failureMutex_;
     std::exception_ptr failure_;
 };
 
