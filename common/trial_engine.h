@@ -334,7 +334,11 @@ private:
             for (std::size_t i = begin; i < end; ++i) {
                 while (i >= segment->firstSlot + segment->trials) ++segment;
                 const std::int64_t trial = segment->firstTrial + static_cast<std::int64_t>(i - segment->firstSlot);
-                if (words.size() < segment->recordSize) words.resize(segment->recordSize);
+                if (words.size() < segment->recordSize) {
+                    // A cache line's room after it: no other worker writes next to it.
+                    words.reserve(segment->recordSize + 16);
+                    words.resize(segment->recordSize);
+                }
                 const std::span<std::uint32_t> record(words.data(), segment->recordSize);
                 std::as_const(job_).draw(segment->group, trial, source, record);
                 batch.values[i] = job_.count(segment->group, trial, std::span<const std::uint32_t>(record), worker);
