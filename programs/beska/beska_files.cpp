@@ -8,6 +8,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include <sys/stat.h>
+
 #include "common/dialogue.h"
 #include "common/errors.h"
 #include "common/number_format.h"
@@ -61,11 +63,13 @@ void requireLine(const TextReader& reader, int line) {
 
 }  // namespace
 
-Settings readSettings(TextReader& reader) {
+Settings readSettings(TextReader& reader, TrialCountLine trialCount) {
     Settings settings;
-    settings.trials = readCount(reader, "info.tmp line 1");
-    // The conversion stage writes 1 to 2147483647; anything else is no trial count.
-    if (settings.trials < 1) throw FatalError(invalidNumber, "info.tmp line 1");
+    if (trialCount == TrialCountLine::read) {
+        settings.trials = readCount(reader, "info.tmp line 1");
+        // The conversion stage writes 1 to 2147483647; anything else is no trial count.
+        if (settings.trials < 1) throw FatalError(invalidNumber, "info.tmp line 1");
+    }
     reader.skipLine();
     requireLine(reader, 2);
     settings.missingMode = reader.atLineEnd() ? ' ' : reader.readChar();
@@ -129,10 +133,24 @@ PermHeader readPermHeader(std::string_view firstLine) {
     return header;
 }
 
-LineFile::LineFile(const std::string& path) : path_(path), buffer_(std::size_t{1} << 16) {
+LineFile::LineFile(const std::string& path) : path_(path) {
     file_ = std::fopen(path.c_str(), "rb");
     if (file_ == nullptr) throw FatalError(fileNotFound, "open " + path);
     std::setvbuf(file_, nullptr, _IONBF, 0);  // the buffer is ours
+    // A device or a directory is no file of the procedure: /dev/zero would be read without end.
+    struct stat status {};
+    if (fstat(fileno(file_), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file_);
+        file_ = nullptr;
+        throw FatalError(fileNotFound, "open " + path);
+    }
+    // Reads of 64 KB, or one read of a smaller file whole.
+    constexpr std::size_t largestRead = std::size_t{1} << 16;
+    capacity_ = largestRead;
+    if (static_cast<std::uintmax_t>(status.st_size) < largestRead) {
+        capacity_ = std::max<std::size_t>(static_cast<std::size_t>(status.st_size) + 1, 4096);
+    }
+    buffer_ = std::make_unique_for_overwrite<char[]>(capacity_);
 }
 
 LineFile::~LineFile() {
@@ -144,12 +162,17 @@ LineFile::~LineFile() {
 bool LineFile::refill() {
     if (atEnd_) return false;
     const std::size_t kept = end_ - begin_;
-    if (begin_ > 0) std::memmove(buffer_.data(), buffer_.data() + begin_, kept);
+    if (begin_ > 0) std::memmove(buffer_.get(), buffer_.get() + begin_, kept);
     bufferStart_ += static_cast<std::int64_t>(begin_);
-    if (kept == buffer_.size()) buffer_.resize(2 * buffer_.size());
+    if (kept == capacity_) {
+        auto larger = std::make_unique_for_overwrite<char[]>(2 * capacity_);
+        std::memcpy(larger.get(), buffer_.get(), kept);
+        buffer_ = std::move(larger);
+        capacity_ *= 2;
+    }
     begin_ = 0;
     end_ = kept;
-    const std::size_t got = std::fread(buffer_.data() + end_, 1, buffer_.size() - end_, file_);
+    const std::size_t got = std::fread(buffer_.get() + end_, 1, capacity_ - end_, file_);
     if (got == 0) {
         if (std::ferror(file_)) throw FatalError(invalidNumber, "read " + path_);
         atEnd_ = true;
@@ -162,9 +185,9 @@ bool LineFile::refill() {
 std::optional<std::string_view> LineFile::nextLine() {
     std::size_t searched = begin_;
     while (true) {
-        const char* start = buffer_.data() + begin_;
+        const char* start = buffer_.get() + begin_;
         const auto* newline = static_cast<const char*>(
-            std::memchr(buffer_.data() + searched, '\n', end_ - searched));
+            std::memchr(buffer_.get() + searched, '\n', end_ - searched));
         std::string_view line;
         if (newline != nullptr) {
             line = std::string_view(start, static_cast<std::size_t>(newline - start));
@@ -176,7 +199,7 @@ std::optional<std::string_view> LineFile::nextLine() {
                 continue;
             }
             if (begin_ == end_) return std::nullopt;
-            line = std::string_view(buffer_.data() + begin_, end_ - begin_);  // no line end
+            line = std::string_view(buffer_.get() + begin_, end_ - begin_);  // no line end
             begin_ = end_;
         }
         if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
@@ -304,7 +327,9 @@ bool PermDataSetPlaces::read(std::int64_t dataSet, std::vector<char>& states) co
     // place, each line's states moved to the front.
     const std::int64_t start = permStatesStart(headerBytes_, taxa_, characters_, dataSet) - 1;
     const std::size_t lineBytes = taxa_ + 1;
-    states.resize(1 + characters_ * lineBytes);
+    const std::size_t length = 1 + characters_ * lineBytes;
+    if (start + static_cast<std::int64_t>(length) > file_.size()) return false;
+    states.resize(length);
     if (!file_.read(start, states.size(), states.data()) || states[0] != '\n') return false;
     for (std::size_t j = 0; j < characters_; ++j) {
         const char* line = states.data() + 1 + j * lineBytes;

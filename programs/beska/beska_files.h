@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -60,11 +61,14 @@ struct Settings {
 std::string settingsText(const Settings& settings);
 // Creates info.tmp anew with the three lines; a failed write is the fatal error 101.
 void writeSettings(const Settings& settings, const std::string& path = infoFileName);
+// Whether a stage takes the trial count of info.tmp's line 1 or passes the line over (the
+// results stage, which counts the data sets of perm.tmp).
+enum class TrialCountLine { read, passedOver };
 // Reads the three lines: trials and selection of line 1, the mode (first character of line 2)
 // and the selection after it, the name of line 3 (at most 40 characters). Text where a number
 // stands, or a trial count below 1, is the fatal error 106; a file that ends before the line
-// end of its line 3 the fatal error 100.
-Settings readSettings(TextReader& reader);
+// end of its line 3 the fatal error 100. Line 1 passed over leaves `trials` at 1.
+Settings readSettings(TextReader& reader, TrialCountLine trialCount = TrialCountLine::read);
 
 // A file of the procedure that the stage needs: read whole; one that cannot be opened is the
 // fatal error 2, at "open " + name.
@@ -101,7 +105,8 @@ PermHeader readPermHeader(std::string_view firstLine);
 // A file of the procedure read line by line through a large buffer, without holding it whole.
 class LineFile {
 public:
-    // Opens the file; one that cannot be opened is the fatal error 2, at "open " + path.
+    // Opens the file; one that cannot be opened, or that is no regular file, is the fatal
+    // error 2, at "open " + path.
     explicit LineFile(const std::string& path);
     ~LineFile();
     LineFile(const LineFile&) = delete;
@@ -122,7 +127,10 @@ private:
 
     std::FILE* file_ = nullptr;
     std::string path_;
-    std::vector<char> buffer_;  // what has been read: [begin_, end_) not yet handed out
+    // What has been read: [begin_, end_) not yet handed out; left uninitialised, as each
+    // read writes the part it hands out.
+    std::unique_ptr<char[]> buffer_;
+    std::size_t capacity_ = 0;
     std::int64_t bufferStart_ = 0;  // the place in the file of buffer_[0]
     std::size_t begin_ = 0;
     std::size_t end_ = 0;
