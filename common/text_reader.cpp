@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include <sys/stat.h>
+
 #include "common/errors.h"
 
 namespace kelm {
@@ -17,9 +19,15 @@ TextReader::TextReader(std::string content, std::string name)
     : text_(std::move(content)), name_(std::move(name)) {}
 
 std::optional<TextReader> TextReader::open(const std::string& path) {
-    // A directory opens on this system but cannot be read: it is no file to read.
+    // A directory opens on this system but cannot be read, and a device such as /dev/zero
+    // would be read without end: only a regular file is a file to read.
     std::FILE* file = std::fopen(path.c_str(), "rb");
     if (file == nullptr) return std::nullopt;
+    struct stat status {};
+    if (fstat(fileno(file), &status) != 0 || !S_ISREG(status.st_mode)) {
+        std::fclose(file);
+        return std::nullopt;
+    }
     std::string content;
     char block[65536];
     std::size_t got = 0;

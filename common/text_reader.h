@@ -27,7 +27,7 @@ public:
     TextReader() = default;
     explicit TextReader(std::string content, std::string name = "input");
 
-    // Reads a whole file; nullopt when it cannot be opened.
+    // Reads a whole file; nullopt when it cannot be opened or is no regular file.
     static std::optional<TextReader> open(const std::string& path);
 
     const std::string& name() const { return name_; }

@@ -7,9 +7,12 @@
 
 namespace kelm::import {
 
-namespace {
+const std::vector<std::string>& binaryDataPrograms() {
+    static const std::vector<std::string> programs = {"tarven", "brellan", "golven", "tusko"};
+    return programs;
+}
 
-const std::vector<std::string> binaryPrograms = {"tarven", "brellan", "golven", "tusko"};
+namespace {
 
 bool ancestorRow(const std::string& program) { return program == "tarven" || program == "brellan"; }
 
@@ -129,7 +132,7 @@ void keepSplitInformative(Columns& columns, std::vector<std::string>& notes) {
 }  // namespace
 
 Conversion binaryDataText(const Alignment& input, const BinaryOptions& options) {
-    const ProgramVariant& program = targetProgram(options.program, binaryPrograms);
+    const ProgramVariant& program = targetProgram(options.program, binaryDataPrograms());
     Conversion result;
     Alignment alignment = input;
     if (options.skipUnrepresentable && !input.characterKinds.empty()) {

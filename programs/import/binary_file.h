@@ -3,6 +3,7 @@
 // per taxon, and the `codes` and `parts` statements when they are asked for.
 
 #include <string>
+#include <vector>
 
 #include "programs/import/alignment.h"
 
@@ -26,5 +27,8 @@ struct BinaryOptions {
 // Throws ImportError for nucleotides without purinePyrimidine, amino acids, an unknown outgroup
 // and a matrix beyond the program's limits.
 Conversion binaryDataText(const Alignment& alignment, const BinaryOptions& options);
+
+// The programs that read binary data files, the names BinaryOptions::program takes.
+const std::vector<std::string>& binaryDataPrograms();
 
 }  // namespace kelm::import

@@ -14,6 +14,7 @@
 #include "common/dialogue.h"
 #include "common/whole_file.h"
 #include "programs/import/binary_file.h"
+#include "programs/import/data_file_text.h"
 #include "programs/import/ncl_input.h"
 #include "programs/import/split_file.h"
 #include "programs/import/symbol_file.h"
@@ -76,6 +77,21 @@ void refuseForeignOptions(const Arguments& parsed) {
             throw UsageError(option + " is not an option of " + parsed.command);
 }
 
+// A format, data type or program that no option value names is a mistake of the command line,
+// as an unknown option is.
+void refuseUnknownValues(const Arguments& parsed) {
+    try {
+        if (parsed.values.count("--format")) (void)inputFormatNamed(parsed.value("--format"));
+        if (parsed.values.count("--type")) (void)dataKindNamed(parsed.value("--type"));
+        if (parsed.values.count("--for")) {
+            (void)targetProgram(parsed.value("--for"), parsed.command == "symbols" ? symbolDataPrograms()
+                                                                                 : binaryDataPrograms());
+        }
+    } catch (const ImportError& e) {
+        throw UsageError(e.what());
+    }
+}
+
 Arguments parseArguments(const std::vector<std::string>& arguments) {
     Arguments parsed;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -107,6 +123,7 @@ Arguments parseArguments(const std::vector<std::string>& arguments) {
     if (parsed.files.size() != wanted)
         throw UsageError(parsed.command + " takes " + std::to_string(wanted) + " file names");
     refuseForeignOptions(parsed);
+    refuseUnknownValues(parsed);
     return parsed;
 }
 
@@ -156,10 +173,19 @@ void warnOfLongName(const std::string& path, std::ostream& err) {
             << " at their prompts, so rename it before you type it there\n";
 }
 
+bool readsToAnEnd(const std::string& path) {
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    return error || type == std::filesystem::file_type::regular ||
+           type == std::filesystem::file_type::fifo;
+}
+
 std::string readFile(const std::string& path) {
     // A directory opens here but reads as nothing, which the readers would take for bad data.
     if (std::filesystem::is_directory(path))
         throw ImportError("cannot open " + path + ": Is a directory");
+    // A device such as /dev/zero would be read without end; a pipe ends.
+    if (!readsToAnEnd(path)) throw ImportError("cannot open " + path + ": not a regular file");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw ImportError("cannot open " + path);
     std::ostringstream text;

@@ -8,10 +8,13 @@
 
 namespace kelm::import {
 
-namespace {
+const std::vector<std::string>& symbolDataPrograms() {
+    static const std::vector<std::string> programs = {"mosket", "pelmor", "destrimo", "zilk",
+                                                      "beska-convert"};
+    return programs;
+}
 
-const std::vector<std::string> symbolPrograms = {"mosket", "pelmor", "destrimo", "zilk",
-                                                 "beska-convert"};
+namespace {
 
 char nucleotideState(char cell, bool gapsMissing) {
     const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(cell)));
@@ -158,7 +161,7 @@ void keepInformative(Coded& coded, std::vector<int>& sourceNumbers, std::vector<
 }  // namespace
 
 Conversion symbolDataText(const Alignment& input, const SymbolOptions& options) {
-    const ProgramVariant& program = targetProgram(options.program, symbolPrograms);
+    const ProgramVariant& program = targetProgram(options.program, symbolDataPrograms());
     Conversion result;
     const Alignment alignment =
         options.skipUnrepresentable ? representable(input, result.notes) : input;

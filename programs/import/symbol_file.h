@@ -3,6 +3,7 @@
 // per taxon, and the `codes` and `parts` statements when they are asked for.
 
 #include <string>
+#include <vector>
 
 #include "programs/import/alignment.h"
 
@@ -23,5 +24,8 @@ struct SymbolOptions {
 // each character's states are renumbered 0 to 4 in the order of the symbols. Throws ImportError
 // for a character with more than five states and for a matrix beyond the program's limits.
 Conversion symbolDataText(const Alignment& alignment, const SymbolOptions& options);
+
+// The programs that read symbol data files, the names SymbolOptions::program takes.
+const std::vector<std::string>& symbolDataPrograms();
 
 }  // namespace kelm::import

@@ -115,6 +115,11 @@ Options parseArguments(const std::vector<std::string>& arguments) {
 
 std::string readFile(const std::string& path) {
     if (std::filesystem::is_directory(path)) throw RefusedReport(path + " is a directory, not a report");
+    // A device such as /dev/zero would be read without end; a pipe ends.
+    std::error_code error;
+    const auto type = std::filesystem::status(path, error).type();
+    if (!error && type != std::filesystem::file_type::regular && type != std::filesystem::file_type::fifo)
+        throw RefusedReport(path + " is not a regular file, not a report");
     std::ifstream in(path, std::ios::binary);
     if (!in) throw RefusedReport("cannot open " + path);
     std::ostringstream text;

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <string>
 
 #include "common/errors.h"
 #include "common/text_reader.h"
+#include "tests/support/program_run.h"
 
 namespace kelm {
 namespace {
@@ -105,7 +107,8 @@ TEST(TextReader, RestOfALineEndsWhereReadingItWould) {
 }
 
 TEST(TextReader, OpensAFileByNameAndRefusesAMissingOne) {
-    const std::string path = ::testing::TempDir() + "kelm_text_reader_test.dat";
+    const testing::ScratchDirectory scratch("kelm-text-reader");
+    const std::string path = (scratch / "data.dat").string();
     {
         std::ofstream out(path, std::ios::binary);
         out << "3 4 title\r\n0101\r\n";
@@ -119,8 +122,12 @@ TEST(TextReader, OpensAFileByNameAndRefusesAMissingOne) {
     EXPECT_EQ(reader->readLine(), "0101");
     std::remove(path.c_str());
     EXPECT_FALSE(TextReader::open(path).has_value());
-    // A directory opens on this system, but it is no file to read.
-    EXPECT_FALSE(TextReader::open(::testing::TempDir()).has_value());
+    // A directory opens on this system, but it is no file to read; a device would be read
+    // without end, even through a link.
+    EXPECT_FALSE(TextReader::open(scratch.path().string()).has_value());
+    EXPECT_FALSE(TextReader::open("/dev/zero").has_value());
+    std::filesystem::create_symlink("/dev/zero", path);
+    EXPECT_FALSE(TextReader::open(path).has_value());
 }
 
 }  // namespace

@@ -161,7 +161,13 @@ TEST_F(ImportCommand, CommandLineMistakes) {
          "characters that the matrix does not have (it has 12)"},
         {{"symbols", genes, path("x"), "--characters", "7-12", "--complex", "11-13"},
          importRefused, "(it has 12)"},
-        {{"symbols", genes, path("x"), "--format", "msf"}, importRefused, "unknown format"},
+        {{"symbols", genes, path("x"), "--format", "msf"}, importUsage, "unknown format 'msf'"},
+        {{"binary", genes, path("x"), "--type=codons"}, importUsage, "unknown data type 'codons'"},
+        {{"symbols", genes, path("x"), "--for", "tarven"}, importUsage, "not by 'tarven'"},
+        {{"binary", genes, path("x"), "--for", "zilk"}, importUsage, "not by 'zilk'"},
+        {{"symbols", dir_.string() + "/absent.nex", path("x"), "--format", "msf"}, importUsage,
+         "unknown format"},
+        {{"symbols", "/dev/zero", path("x")}, importRefused, "cannot open /dev/zero: not a regular file"},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(run(c.arguments), c.status) << c.message;
