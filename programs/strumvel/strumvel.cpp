@@ -41,16 +41,16 @@ void runStrumvel(Console& console) {
         console.write("Input file not found. Run BRELLAN first. Press Control-Break");
         finalStop(console);
     }
-    // Each report part is written as soon as what it needs is read, so that a fatal read error
-    // leaves the report as far as it had got.
+    // The whole of kelm.tmp is read before the report is created: a file that is refused leaves
+    // no report behind (nor empties the one of an earlier run).
     MatricesFile matrices;
     readMatricesHead(*in, matrices);
-    TextWriter report(matrices.outputName);
     readMatricesFlags(*in, matrices);
-    writeRankingHead(report, matrices, criterion);
     readMatricesStatistics(*in, matrices);
-    writeMatrixStatisticsLine(report, matrices);
     readMatricesRows(*in, matrices);
+    TextWriter report(matrices.outputName);
+    writeRankingHead(report, matrices, criterion);
+    writeMatrixStatisticsLine(report, matrices);
 
     const RankingResult result = rankCharacters(matrices, criterion);
     for (const RankingIteration& iteration : result.iterations) {

@@ -143,38 +143,35 @@ TEST_F(Workspace, TheReportCannotBeNamedAfterTheDataOrTheMatricesFile) {
     EXPECT_NE(read("ranking.txt").find("Core Set of "), std::string::npos);
 }
 
-TEST_F(Workspace, AFatalReadErrorLeavesTheMatricesFileAndTheReportAsFarAsItGot) {
+// kelm.tmp is read whole before the report is created: a refused file leaves no report, and an
+// earlier report of that name as it was.
+TEST_F(Workspace, AFatalReadErrorLeavesTheMatricesFileAndNoReport) {
     struct Damage {
         const char* matrices;
         const char* good;
         const char* bad;
-        const char* reportEnd;  // the report ends with this, or is empty
     };
     const Damage damages[] = {
-        // The report is created as soon as its name is read, before the flags line.
-        {"polar_kelm.tmp", " H I C 1 1\n", " H I C 1 x\n", ""},
-        // The statistics line needs the minority-state counts read first.
-        {"codes_kelm.tmp", "%\n2 2", "%\n2 x", "\n*** RESULTS ***\n\n"},
-        // A matrix is read after the statistics line is written.
-        {"codes_kelm.tmp", "4.0000000000E-01", "4.0000000000X-01",
-         "\n*** RESULTS ***\n\nMatrix CCSR =   1.6667 Matrix Normal Deviate =  -0.4330\n\n"},
+        {"polar_kelm.tmp", " H I C 1 1\n", " H I C 1 x\n"},  // the flags line
+        {"codes_kelm.tmp", "%\n2 2", "%\n2 x"},               // the minority-state counts
+        {"codes_kelm.tmp", "4.0000000000E-01", "4.0000000000X-01"},  // a matrix
     };
     for (const Damage& d : damages) {
         std::string matrices = expected(d.matrices);
         matrices.replace(matrices.find(d.good), std::string(d.good).size(), d.bad);
-        write("kelm.tmp", matrices);
-        write("ranking.txt", "an earlier report");
-        const ProgramRun strumvel = run("strumvel", "1\n");
-        EXPECT_EQ(strumvel.status, 106) << d.bad;
-        EXPECT_NE(strumvel.console.find("Runtime error 106 at "), std::string::npos);
-        EXPECT_EQ(read("kelm.tmp"), matrices);
-        const std::string report = read("ranking.txt");
-        const std::string end(d.reportEnd);
-        if (end.empty()) {
-            EXPECT_EQ(report, "") << d.bad;
-        } else {
-            ASSERT_GE(report.size(), end.size()) << d.bad;
-            EXPECT_EQ(report.substr(report.size() - end.size()), end) << d.bad;
+        for (const bool earlierReport : {false, true}) {
+            SCOPED_TRACE(std::string(d.bad) + (earlierReport ? " over an earlier report" : ""));
+            write("kelm.tmp", matrices);
+            fs::remove(dir_ / "ranking.txt");
+            if (earlierReport) write("ranking.txt", "an earlier report");
+            const ProgramRun strumvel = run("strumvel", "1\n");
+            EXPECT_EQ(strumvel.status, 106);
+            EXPECT_NE(strumvel.console.find("Runtime error 106 at "), std::string::npos);
+            EXPECT_EQ(read("kelm.tmp"), matrices);
+            EXPECT_EQ(exists("ranking.txt"), earlierReport);
+            if (earlierReport) {
+                EXPECT_EQ(read("ranking.txt"), "an earlier report");
+            }
         }
     }
 }
