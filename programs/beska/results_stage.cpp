@@ -236,7 +236,8 @@ std::vector<ObservedSplit> measureAllDataSets(PermFileReader& perm, SplitFileRea
 void runResultsStage(Console& console) {
     const ProgramVariant& variant = beskaResultsVariant();
     TextReader info = openProcedureFile(infoFileName);
-    const Settings settings = readSettings(info);
+    // The data sets are counted by perm.tmp's first line.
+    const Settings settings = readSettings(info, TrialCountLine::passedOver);
     FreshFile freshDataSetFile(tempFileName);
     TextWriter& dataSetFile = freshDataSetFile.writer();
 

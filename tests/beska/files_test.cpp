@@ -41,13 +41,22 @@ TEST(BeskaSettings, ThreeLinesWrittenAndReadBack) {
     }
 }
 
-TEST(BeskaSettings, TextWhereTheTrialsStandIsAnInvalidNumber) {
-    TextReader reader{"many 1\n* 1\nout.txt\n"};
-    try {
-        readSettings(reader);
-        FAIL() << "read";
-    } catch (const FatalError& error) {
-        EXPECT_EQ(error.code, invalidNumber);
+// The results stage passes line 1 over: what stands there is no concern of it.
+TEST(BeskaSettings, TextWhereTheTrialsStandIsAnInvalidNumberUnlessPassedOver) {
+    for (const char* line1 : {"many 1", "0 1", "-3", ""}) {
+        const std::string text = std::string(line1) + "\ny 2\nout.txt\n";
+        TextReader reader{text};
+        try {
+            readSettings(reader);
+            FAIL() << "read " << line1;
+        } catch (const FatalError& error) {
+            EXPECT_EQ(error.code, invalidNumber) << line1;
+        }
+        TextReader passedOver{text};
+        const Settings read = readSettings(passedOver, TrialCountLine::passedOver);
+        EXPECT_EQ(read.missingMode, missingHeldMode) << line1;
+        EXPECT_EQ(read.selection, 2) << line1;
+        EXPECT_EQ(read.outputName, "out.txt") << line1;
     }
 }
 
