@@ -150,15 +150,14 @@ TEST(NewDataSet, RowsSharingALineAreWrittenOnTheirOwnLines) {
     m.symbols = SymbolSet::defaults();
     TextReader reader(data);
     readSymbolRows(reader, m, mosketSymbolFormat());
-    const std::string path = ::testing::TempDir() + "mosket_new_data_set";
+    const kelm::testing::ScratchDirectory scratch("kelm-mosket-new-data");
+    const std::string path = (scratch / "new.dat").string();
     {
         TextWriter out(path);
         writeNewDataSet(out, reader, m, {false, true});
         out.close();
     }
-    const std::string written = kelm::testing::readFile(path);
-    EXPECT_EQ(written, "2 1  header\na C\nb\tT");
-    std::remove(path.c_str());
+    EXPECT_EQ(kelm::testing::readFile(path), "2 1  header\na C\nb\tT");
 }
 
 // A symbol data file laid out at random: blank lines and blanks before names, names ended by a
@@ -207,7 +206,8 @@ TEST(NewDataSet, ReadsBackAsThePassingCharactersOfTheData) {
         std::vector<bool> passes;
         for (int k = 0; k < characters; ++k) passes.push_back(engine() % 2 == 0);
         passes[engine() % passes.size()] = true;  // with none, the header's count of 0 is unreadable
-        const std::string path = ::testing::TempDir() + "mosket_round_trip";
+        const kelm::testing::ScratchDirectory scratch("kelm-mosket-round-trip");
+        const std::string path = (scratch / "new.dat").string();
         {
             TextReader reader(data);
             TextWriter out(path);
@@ -215,7 +215,6 @@ TEST(NewDataSet, ReadsBackAsThePassingCharactersOfTheData) {
             out.close();
         }
         const SymbolMatrix copy = readWholeFile(kelm::testing::readFile(path));
-        std::remove(path.c_str());
 
         ASSERT_EQ(copy.taxonCount, taxa) << data;
         ASSERT_EQ(copy.characterCount, std::count(passes.begin(), passes.end(), true)) << data;
