@@ -134,7 +134,8 @@ void PrintTo(const Case& c, std::ostream* out) {
 
 std::vector<Slot> slots() {
     const FileText kelmTmp(&ChainFiles::kelmTmp), convertDat(&ChainFiles::convertDat),
-        infoTmp(&ChainFiles::infoTmp), permTmp(&ChainFiles::permTmp), spltTmp(&ChainFiles::spltTmp);
+        infoTmp(&ChainFiles::infoTmp), permTmp(&ChainFiles::permTmp), spltTmp(&ChainFiles::spltTmp),
+        destrimoReport(&ChainFiles::destrimoReport);
     const Files beskaAfterPermute{{"info.tmp", infoTmp}, {"perm.tmp", permTmp}, {"beska.out", ""}};
     Files beskaAfterSplits = beskaAfterPermute;
     beskaAfterSplits.emplace("splt.tmp", spltTmp);
@@ -176,6 +177,9 @@ std::vector<Slot> slots() {
         {"BeskaResultsSpltTmp", "beska-results", {}, beskaAfterSplits, "", "splt.tmp"},
         {"KelmImport", "kelm-import", {"symbols", "in.fasta", "out.dat"},
          {{"in.fasta", ">t1\nACGTAC\n>t2\nACGTTC\n>t3\nAGGATC\n>t4\nCCGTAA\n"}}, "", "in.fasta"},
+        // The count spoilt is the report's first result, the incompatibility count on line 15.
+        {"KelmReport", "kelm-report", {"destrimo.out"}, {{"destrimo.out", destrimoReport}}, "",
+         "destrimo.out", "", {}, "", 14},
     };
 }
 
@@ -268,7 +272,17 @@ std::vector<Case> allCases() {
         {Spoilt::negativeCount, {106, infoLine1}},
         {Spoilt::nonNumeric, {106, infoLine1}}};
     each("BeskaPermuteInfoTmp", infoOutcomes);
-    each("BeskaResultsInfoTmp", infoOutcomes);
+    // The results stage passes line 1 over, the trial count with it: the data sets are counted
+    // by perm.tmp.
+    const Outcome resultsWritten{0, "Output written to beska.out"};
+    each("BeskaResultsInfoTmp",
+         {{Spoilt::truncated, {100, "Runtime error 100 at info.tmp, which ends inside its line 3."}},
+          {Spoilt::empty, {100, "Runtime error 100 at info.tmp, which ends before its line 2."}},
+          {Spoilt::binary, {106, "Runtime error 106 at info.tmp line 2."}},
+          {Spoilt::crOnly, {100, "Runtime error 100 at info.tmp, which ends before its line 2."}},
+          {Spoilt::hugeCount, resultsWritten},
+          {Spoilt::negativeCount, resultsWritten},
+          {Spoilt::nonNumeric, resultsWritten}});
     const std::string permCounts = "Runtime error 106 at perm.tmp counts.";
     const std::vector<std::pair<Spoilt, Outcome>> permOutcomes{
         {Spoilt::truncated, {100, "Runtime error 100 at perm.tmp, which ends before data set 2."}},
@@ -296,6 +310,17 @@ std::vector<Case> allCases() {
           {Spoilt::empty, {1, "kelm-import: in.fasta: the file is empty; nothing written"}},
           {Spoilt::binary, {1, "nothing written"}},
           {Spoilt::crOnly, {0, "Written out.dat"}}});
+    // kelm-report takes the numbers of a report as printed, a huge or negative count too.
+    const std::string notAReport = "its second line names no program of KELM 4.0; nothing written for it";
+    const Outcome converted{0, "Written destrimo.tsv"};
+    each("KelmReport",
+         {{Spoilt::truncated, {1, "the report ends inside this line (it has no line end); nothing written for it"}},
+          {Spoilt::empty, {1, "destrimo.out line 1: the file is empty, not a report; nothing written for it"}},
+          {Spoilt::binary, {1, notAReport}},
+          {Spoilt::crOnly, {1, notAReport}},
+          {Spoilt::hugeCount, converted},
+          {Spoilt::negativeCount, converted},
+          {Spoilt::nonNumeric, {1, "destrimo.out line 15: expected a number, found \"x3\"; nothing written for it"}}});
     return cases;
 }
 
@@ -313,6 +338,7 @@ TEST_P(BadInput, RefusedInTime) {
     ASSERT_EQ(run.signal, 0) << run.output;
     EXPECT_EQ(run.status, c.expected.status) << run.output;
     EXPECT_NE(run.output.find(c.expected.message), std::string::npos) << run.output;
+    if (c.expected.status == 0) return;  // what is spoilt is passed over
     EXPECT_EQ(run.output.find("Output written to"), std::string::npos) << run.output;
     if (c.slot.nextProgram.empty()) return;
     const BoundedRun next =
@@ -341,8 +367,56 @@ TEST(BadInput, EveryProgramSucceedsOnTheWholeFiles) {
     }
 }
 
+// A device given for a file (here through a link of the file's name to /dev/zero, which would
+// be read without end) is refused as a file that cannot be opened.
+TEST(BadInput, EveryProgramRefusesADeviceForAFile) {
+    const std::string noDataFile = "File data.dat does not exist, try again";
+    const std::string noSplitFile = "File s.spl does not exist, try again";
+    const std::map<std::string, Outcome> outcomes{
+        {"Tarven", {255, noDataFile}},
+        {"Brellan", {255, noDataFile}},
+        {"Golven", {255, noDataFile}},
+        {"Mosket", {255, noDataFile}},
+        {"Pelmor", {255, noDataFile}},
+        {"Destrimo", {255, noDataFile}},
+        {"Tusko", {255, noDataFile}},
+        {"TuskoSplitFile", {255, noSplitFile}},
+        {"Zilk", {255, noDataFile}},
+        {"ZilkSplitFile", {255, noSplitFile}},
+        {"BeskaConvert", {255, noDataFile}},
+        {"Strumvel", {255, "Input file not found. Run BRELLAN first. Press Control-Break"}},
+        {"BeskaPermuteConvertDat", {2, "Runtime error 2 at open convert.dat."}},
+        {"BeskaPermuteInfoTmp", {2, "Runtime error 2 at open info.tmp."}},
+        {"BeskaSplits", {2, "Runtime error 2 at open perm.tmp."}},
+        {"BeskaResultsInfoTmp", {2, "Runtime error 2 at open info.tmp."}},
+        {"BeskaResultsPermTmp", {2, "Runtime error 2 at open perm.tmp."}},
+        {"BeskaResultsSpltTmp", {2, "Runtime error 2 at open splt.tmp."}},
+        {"KelmImport", {1, "kelm-import: cannot open in.fasta: not a regular file; nothing written"}},
+        {"KelmReport", {1, "kelm-report: destrimo.out is not a regular file, not a report; nothing written for it"}},
+    };
+    for (const Slot& slot : slots()) {
+        SCOPED_TRACE(slot.name);
+        const auto expected = outcomes.find(slot.name);
+        ASSERT_NE(expected, outcomes.end());
+        const ScratchDirectory dir("kelm-robust-device");
+        for (const auto& [name, text] : slot.files) {
+            if (name == slot.spoiltFile) {
+                fs::create_symlink("/dev/zero", dir / name);
+            } else {
+                writeFile(dir / name, text.whole());
+            }
+        }
+        const BoundedRun run = runBounded(dir.path(), slot.program, slot.arguments, slot.answers);
+        ASSERT_FALSE(run.timedOut) << run.output;
+        ASSERT_EQ(run.signal, 0) << run.output;
+        EXPECT_EQ(run.status, expected->second.status) << run.output;
+        EXPECT_NE(run.output.find(expected->second.message), std::string::npos) << run.output;
+    }
+}
+
 // A full disk: every file the run writes may hold no more than `limit` bytes. Every program
-// ends with the fatal error 101 (kelm-import with its refusal), never with its completion.
+// ends with the fatal error 101 (kelm-import and kelm-report with their refusal, leaving no
+// file), never with its completion.
 struct FullDiskCase {
     Slot slot;
     long limit;
@@ -374,10 +448,13 @@ TEST_P(FullDisk, WriteErrorNotSuccess) {
     ASSERT_EQ(run.signal, 0) << run.output;
     EXPECT_EQ(run.output.find("Output written to"), std::string::npos) << run.output;
     EXPECT_EQ(run.output.find("omplete"), std::string::npos) << run.output;
-    if (c.slot.program == "kelm-import") {
+    if (c.slot.program.starts_with("kelm-")) {
         EXPECT_EQ(run.status, 1) << run.output;
         EXPECT_NE(run.output.find("nothing written"), std::string::npos) << run.output;
-        EXPECT_FALSE(fs::exists(dir / "out.dat"));
+        for (const auto& entry : fs::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            EXPECT_TRUE(c.slot.files.count(name) || name == "answers.txt") << name << " left";
+        }
         return;
     }
     EXPECT_EQ(run.status, 101) << run.output;
@@ -386,9 +463,7 @@ TEST_P(FullDisk, WriteErrorNotSuccess) {
 
 INSTANTIATE_TEST_SUITE_P(EveryProgram, FullDisk, ::testing::ValuesIn(fullDiskCases()),
                          [](const ::testing::TestParamInfo<FullDiskCase>& param) {
-                             return param.param.slot.program.substr(0, 1) == "k"
-                                        ? "KelmImport" + std::to_string(param.param.limit)
-                                        : param.param.slot.name + std::to_string(param.param.limit);
+                             return param.param.slot.name + std::to_string(param.param.limit);
                          });
 
 }  // namespace

@@ -16,10 +16,11 @@ inline const std::string symbolData =
 inline const std::string partedData = symbolData + "parts\n112212\n";
 inline const std::string splitFile = "2 two splits\n11000\n11100\n";
 
-// The files of the stage chain and of BRELLAN, made once by running the programs on the small
-// data sets, so that the spoilt copies start from what the suite really writes.
+// The files of the stage chain and of BRELLAN, and a DESTRIMO report for kelm-report, made once
+// by running the programs on the small data sets, so that the spoilt copies start from what the
+// suite really writes.
 struct ChainFiles {
-    std::string kelmTmp, convertDat, infoTmp, permTmp, spltTmp;
+    std::string kelmTmp, convertDat, infoTmp, permTmp, spltTmp, destrimoReport;
 };
 
 inline const ChainFiles& chainFiles() {
@@ -37,6 +38,9 @@ inline const ChainFiles& chainFiles() {
         made.permTmp = readFile(dir / "perm.tmp");
         runBounded(dir.path(), "beska-splits", {}, "");
         made.spltTmp = readFile(dir / "splt.tmp");
+        writeFile(dir / "parted.dat", partedData);
+        runBounded(dir.path(), "destrimo", {}, "parted.dat\ndestrimo.out\n10\n");
+        made.destrimoReport = readFile(dir / "destrimo.out");
         return made;
     }();
     return files;
