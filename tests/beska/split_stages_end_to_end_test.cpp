@@ -140,8 +140,8 @@ TEST(SplitStagesEndToEnd, FilesMatchTheLiteralScansForAnyThreadCount) {
 
 namespace {
 
-// One taxon: no character can define a split, so every block is the line 0.
-TEST(SplitStagesEndToEnd, OneTaxonGivesEmptyBlocks) {
+// One taxon, or none: no character can define a split, so every block is the line 0.
+TEST(SplitStagesEndToEnd, OneTaxonOrNoneGivesEmptyBlocks) {
     const ScratchDirectory dir("kelm-beska-stages");
     writeFile(dir / "perm.tmp", "1 2 3  5 A C G T - one\nA\nC\n\nA\nC\n\nA\nC\n\nA\nC\n\n");
     writeFile(dir / "info.tmp", "3 1\n* 1\nout.txt\n");
@@ -151,6 +151,11 @@ TEST(SplitStagesEndToEnd, OneTaxonGivesEmptyBlocks) {
     const auto report = lines(readFile(dir / "out.txt"));
     EXPECT_EQ(report[report.size() - 3], std::string(6 - 2 + 1 + 45, '-'));
     EXPECT_EQ(report.back(), "*** END ***");
+
+    // Data sets of empty lines, each read from its place.
+    writeFile(dir / "perm.tmp", "0 2 3  5 A C G T - none\n" + std::string(4 * 3, '\n'));
+    ASSERT_EQ(runInDirectory(dir.path(), "beska-splits", "").status, 0);
+    EXPECT_EQ(readFile(dir / "splt.tmp"), "0\n0\n0\n0\n");
 }
 
 TEST(SplitStagesEndToEnd, UnusableFilesEndTheStages) {
