@@ -441,6 +441,11 @@ Alignment alignmentFrom(MultiFormatReader& reader, const std::string& name,
     a.sourceName = name;
     const unsigned taxonCount = chars->GetNTaxTotal();
     const unsigned characterCount = chars->GetNCharTotal();
+    // A DIMENSIONS command after the MATRIX raises the number of taxa without rows for them.
+    const std::size_t rowCount = chars->GetRawDiscreteMatrixRef().size();
+    if (rowCount < taxonCount)
+        throw ImportError(name + ": the matrix holds rows for " + std::to_string(rowCount) +
+                          " of its " + std::to_string(taxonCount) + " taxa");
     std::vector<DataKind> kinds;
     for (unsigned c = 0; c < characterCount; ++c) {
         const NxsDiscreteDatatypeMapper* mapper = chars->GetDatatypeMapperForChar(c);

@@ -259,6 +259,19 @@ TEST(ImportReading, DimensionsBeyondTheFileAreRefused) {
     EXPECT_EQ(readAlignment(taxaBlock, "ok.nex", InputFormat::nexus, std::nullopt).rows[1], "ACGA");
 }
 
+// A DIMENSIONS command after the MATRIX leaves the library with more taxa than rows; reading
+// the rows then ended the process on an uncaught exception. It is refused with a message.
+TEST(ImportReading, MoreTaxaThanRowsIsRefused) {
+    const std::string text = "#NEXUS\nbegin data; dimensions ntax=2 nchar=3;\nformat datatype=dna;\n"
+                             "matrix a ACG b ACT ;\ndimensions ntax=3 nchar=1;\nend;\n";
+    try {
+        readAlignment(text, "late.nex", InputFormat::automatic, std::nullopt);
+        FAIL() << "accepted";
+    } catch (const ImportError& e) {
+        EXPECT_EQ(std::string(e.what()), "late.nex: the matrix holds rows for 2 of its 3 taxa");
+    }
+}
+
 // An empty comment inside brackets made the library abort; it is a comment like any other.
 TEST(ImportReading, EmptyCommentInsideBracketsIsIgnored) {
     const Tree newick = readTree("(('a[]',[]b),c,d[]);\n", "e.tre", InputFormat::newick, "");
