@@ -37,6 +37,9 @@ inline BoundedRun runBounded(const fs::path& directory, const std::string& progr
                              const RunLimits& limits = {}) {
     writeFile(directory / "answers.txt", answers);
     const std::string binary = std::string(KELM_BIN_DIR) + "/" + program;
+    // Under the leak checker, the font library's own leaks are not reported.
+    const std::string leakOptions =
+        "suppressions=" + (fs::path(__FILE__).parent_path() / "leak_suppressions.txt").string();
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) throw std::runtime_error("no pipe");
     const pid_t child = fork();
@@ -56,10 +59,7 @@ inline BoundedRun runBounded(const fs::path& directory, const std::string& progr
         }
         setenv("KELM_SEED", "7", 1);
         setenv("KELM_THREADS", "2", 1);
-        // Under the leak checker, the font library's own leaks are not reported.
-        const std::string suppressions =
-            "suppressions=" + (fs::path(__FILE__).parent_path() / "leak_suppressions.txt").string();
-        setenv("LSAN_OPTIONS", suppressions.c_str(), 1);
+        setenv("LSAN_OPTIONS", leakOptions.c_str(), 1);
         std::vector<char*> argv{const_cast<char*>(binary.c_str())};
         for (const auto& argument : arguments) argv.push_back(const_cast<char*>(argument.c_str()));
         argv.push_back(nullptr);
