@@ -110,6 +110,29 @@ void refuseImpossibleDimensions(const std::string& lower, const std::string& nam
     }
 }
 
+// NCL lays a mixed datatype's parts over the characters that the block's dimensions command has
+// declared; given before it, over no character, some parts leave characters without a type and
+// the library ends the process on reading the matrix. A mixed datatype before the block's NCHAR
+// is refused.
+void refuseMixedDatatypeBeforeDimensions(const std::string& lower, const std::string& name) {
+    for (auto at = lower.find("datatype"); at != std::string::npos; at = lower.find("datatype", at + 1)) {
+        auto next = lower.find_first_not_of(" \t\r\n", at + 8);
+        if (next == std::string::npos || lower[next] != '=') continue;
+        next = lower.find_first_not_of(" \t\r\n", next + 1);
+        if (next == std::string::npos || lower.compare(next, 5, "mixed") != 0) continue;
+        const auto blockStart = lower.rfind("begin", at);
+        const std::string before = lower.substr(blockStart == std::string::npos ? 0 : blockStart,
+                                                at - (blockStart == std::string::npos ? 0 : blockStart));
+        bool declared = false;
+        for (auto d = before.find("dimensions"); d != std::string::npos; d = before.find("dimensions", d + 1)) {
+            declared = declared || dimension(before.substr(d, before.find(';', d) - d), "nchar").has_value();
+        }
+        if (!declared)
+            throw ImportError(name + ": the format command's DATATYPE=MIXED comes before the "
+                                     "DIMENSIONS command that gives NCHAR; give the dimensions first");
+    }
+}
+
 // Follows NEXUS text a character at a time through quoted words and nested comments.
 struct NexusTextPosition {
     bool quoted = false;
@@ -274,6 +297,7 @@ ReaderPointer parse(const std::string& text, const std::string& name,
         const std::string lower = lowerCase(text);
         refuseNonAsciiFormatSymbols(lower, name);
         refuseImpossibleDimensions(lower, name);
+        refuseMixedDatatypeBeforeDimensions(lower, name);
     }
     auto reader = newReader();
     std::string input = nexusSyntax ? withoutEmptyComments(text) : text;

@@ -259,16 +259,30 @@ TEST(ImportReading, DimensionsBeyondTheFileAreRefused) {
     EXPECT_EQ(readAlignment(taxaBlock, "ok.nex", InputFormat::nexus, std::nullopt).rows[1], "ACGA");
 }
 
-// A DIMENSIONS command after the MATRIX leaves the library with more taxa than rows; reading
-// the rows then ended the process on an uncaught exception. It is refused with a message.
-TEST(ImportReading, MoreTaxaThanRowsIsRefused) {
-    const std::string text = "#NEXUS\nbegin data; dimensions ntax=2 nchar=3;\nformat datatype=dna;\n"
-                             "matrix a ACG b ACT ;\ndimensions ntax=3 nchar=1;\nend;\n";
-    try {
-        readAlignment(text, "late.nex", InputFormat::automatic, std::nullopt);
-        FAIL() << "accepted";
-    } catch (const ImportError& e) {
-        EXPECT_EQ(std::string(e.what()), "late.nex: the matrix holds rows for 2 of its 3 taxa");
+// Commands in an order that left the library without what it reads a matrix by ended the
+// process (an uncaught exception, an assertion of the library); they are refused with a message.
+TEST(ImportReading, CommandsTheLibraryEndedTheProcessOnAreRefused) {
+    const struct {
+        std::string block;
+        std::string message;
+    } cases[] = {
+        // More taxa than rows: a DIMENSIONS command after the MATRIX.
+        {"dimensions ntax=2 nchar=3;\nformat datatype=dna;\nmatrix a ACG b ACT ;\n"
+         "dimensions ntax=3 nchar=1;",
+         "order.nex: the matrix holds rows for 2 of its 3 taxa"},
+        // A mixed datatype laid over no character, before the DIMENSIONS.
+        {"format datatype=mixed(Standard:,DNA:);\ndimensions ntax=2 nchar=2;\nmatrix a 01 b 10 ;",
+         "order.nex: the format command's DATATYPE=MIXED comes before the DIMENSIONS command that "
+         "gives NCHAR; give the dimensions first"},
+    };
+    for (const auto& c : cases) {
+        try {
+            readAlignment("#NEXUS\nbegin data; " + c.block + "\nend;\n", "order.nex",
+                          InputFormat::automatic, std::nullopt);
+            ADD_FAILURE() << "accepted: " << c.block;
+        } catch (const ImportError& e) {
+            EXPECT_EQ(std::string(e.what()), c.message);
+        }
     }
 }
 
