@@ -1,8 +1,10 @@
 #include "common/report_table.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/program_variant.h"
 #include "common/text_reader.h"
 
 namespace kelm {
@@ -89,6 +91,16 @@ ReportHead readReportHead(ReportLines& lines, const std::vector<std::string_view
     return head;
 }
 
+namespace {
+
+int largestTaxonLimit() {
+    int largest = 0;
+    for (const ProgramVariant* variant : allProgramVariants()) largest = std::max(largest, variant->taxonLimit);
+    return largest;
+}
+
+}  // namespace
+
 int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analysis) {
     if (!analysis.empty()) {
         const auto w = words(analysis.front());
@@ -96,6 +108,11 @@ int taxonCountOf(const ReportLines& lines, const std::vector<std::string>& analy
             if (w[i] == "taxa" && isPrintedNumber(w[i - 1]) && w[i - 1].find('.') == std::string::npos) {
                 const std::int64_t taxa = printedWholeNumber(lines, w[i - 1]);
                 if (taxa < 0 || taxa > INT32_MAX) lines.fail("the analysis section names no taxon count");
+                // The tables are laid out by it (a split's entries, a column's width): a count
+                // no program takes would size them by billions.
+                if (taxa > largestTaxonLimit())
+                    lines.fail("the analysis section names " + w[i - 1] +
+                               " taxa, more than any program of the suite takes");
                 return static_cast<int>(taxa);
             }
         }

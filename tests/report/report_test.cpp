@@ -212,9 +212,9 @@ TEST(DamagedReport, IsRefusedNamingTheLine) {
     }
 }
 
-// A count beyond 64 bits where a report prints a whole number is refused like any damage, not
-// the end of the program.
-TEST(DamagedReport, NumberBeyondSixtyFourBitsIsRefused) {
+// A count beyond 64 bits where a report prints a whole number, or a taxon count beyond every
+// program's limit, is refused like any damage, not the end of the program or all its memory.
+TEST(DamagedReport, CountBeyondItsRangeIsRefused) {
     const struct {
         const char* report;
         const char* from;
@@ -226,6 +226,10 @@ TEST(DamagedReport, NumberBeyondSixtyFourBitsIsRefused) {
         {"demo_golven.out", "1049:4 ", "1049:99999999999999999999 "},
         {"demo_strumvel.out", "36 Compatible", "99999999999999999999 Compatible"},
         {"demo_zilk.out", "12 taxa 898", "99999999999999999999 taxa 898"},
+        // More taxa than any program takes: the split columns were laid out for them, a string
+        // of gigabytes.
+        {"demo_tusko.out", "12 taxa 898", "1603452972 taxa 898"},
+        {"demo_zilk.out", "12 taxa 898", "501 taxa 898"},
     };
     for (const auto& damage : damages) {
         std::string damaged = readFile(testsFolder() / "report/data" / damage.report);
