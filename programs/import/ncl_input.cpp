@@ -62,16 +62,18 @@ std::string lowerCase(std::string text) {
 
 // NCL looks the missing, gap and match symbols of a format command up in tables indexed by the
 // character's code, and a byte above 127 (a negative char) indexes before the table's start and
-// ends the process. Such a symbol is refused before the library sees it.
+// ends the process; a control character (NUL among them) fails the library's own check of the
+// table and ends it too. Such a symbol is refused before the library sees it.
 void refuseNonAsciiFormatSymbols(const std::string& lower, const std::string& name) {
     for (const std::string key : {"missing", "gap", "matchchar"}) {
         for (auto at = lower.find(key); at != std::string::npos; at = lower.find(key, at + 1)) {
             auto next = lower.find_first_not_of(" \t\r\n", at + key.size());
             if (next == std::string::npos || lower[next] != '=') continue;
             next = lower.find_first_not_of(" \t\r\n'\"", next + 1);
-            if (next != std::string::npos && static_cast<unsigned char>(lower[next]) >= 128)
+            const auto symbol = next == std::string::npos ? 'x' : static_cast<unsigned char>(lower[next]);
+            if (symbol >= 127 || symbol < 32)
                 throw ImportError(name + ": the " + key + " symbol of the format command is not "
-                                  "an ASCII character");
+                                  "a printable ASCII character");
         }
     }
 }

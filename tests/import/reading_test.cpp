@@ -225,10 +225,13 @@ TEST(ImportReading, NewickTreeIsNamedAfterItsFile) {
     EXPECT_EQ(readTree("(((a,b),c),d)\r\n", "x.tre", InputFormat::automatic, "").clades.size(), 2u);
 }
 
-// A symbol above 127 in a format command would index the library's lookup tables out of bounds
-// (it ended the process); it is refused with a message instead.
+// A symbol above 127 in a format command would index the library's lookup tables out of bounds,
+// and a control character fails the library's check of them (both ended the process); they are
+// refused with a message instead.
 TEST(ImportReading, NonAsciiFormatSymbolIsRefused) {
-    for (const std::string setting : {"missing=\xe9", "gap = \xe9", "MatchChar='\xe9'"}) {
+    for (const std::string& setting : {std::string("missing=\xe9"), std::string("gap = \xe9"),
+                                      std::string("MatchChar='\xe9'"), std::string("missing=\0\xed", 10),
+                                      std::string("gap=\x01")}) {
         const std::string text = "#NEXUS\nbegin data; dimensions ntax=2 nchar=3;\n"
                                  "format datatype=standard symbols=\"01\" " + setting +
                                  ";\nmatrix a 010 b 011 ;\nend;\n";
