@@ -112,6 +112,20 @@ void refuseImpossibleDimensions(const std::string& lower, const std::string& nam
     }
 }
 
+bool onlyBlanksAndComments(const std::string& text) {
+    int depth = 0;
+    for (const char c : text) {
+        if (c == '[') {
+            ++depth;
+        } else if (c == ']' && depth > 0) {
+            --depth;
+        } else if (depth == 0 && !std::isspace(static_cast<unsigned char>(c))) {
+            return false;
+        }
+    }
+    return true;
+}
+
 // NCL lays a mixed datatype's parts over the characters that the block's dimensions command has
 // declared; given before it, over no character, some parts leave characters without a type and
 // the library ends the process on reading the matrix. A mixed datatype before the block's NCHAR
@@ -127,7 +141,16 @@ void refuseMixedDatatypeBeforeDimensions(const std::string& lower, const std::st
                                                 at - (blockStart == std::string::npos ? 0 : blockStart));
         bool declared = false;
         for (auto d = before.find("dimensions"); d != std::string::npos; d = before.find("dimensions", d + 1)) {
-            declared = declared || dimension(before.substr(d, before.find(';', d) - d), "nchar").has_value();
+            // The command's word alone, first in its command ("dimensionsnchar=2" and
+            // "> dimensions" are other commands), with a count.
+            const auto after = d + 10;
+            if (after < before.size() && !std::isspace(static_cast<unsigned char>(before[after]))) continue;
+            const auto commandStart = before.rfind(';', d);
+            if (!onlyBlanksAndComments(before.substr(commandStart == std::string::npos ? 0 : commandStart + 1,
+                                                     d - (commandStart == std::string::npos ? 0 : commandStart + 1))))
+                continue;
+            const auto characters = dimension(before.substr(d, before.find(';', d) - d), "nchar");
+            declared = declared || (characters && *characters > 0);
         }
         if (!declared)
             throw ImportError(name + ": the format command's DATATYPE=MIXED comes before the "

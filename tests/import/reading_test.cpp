@@ -277,6 +277,19 @@ TEST(ImportReading, CommandsTheLibraryEndedTheProcessOnAreRefused) {
         {"format datatype=mixed(Standard:,DNA:);\ndimensions ntax=2 nchar=2;\nmatrix a 01 b 10 ;",
          "order.nex: the format command's DATATYPE=MIXED comes before the DIMENSIONS command that "
          "gives NCHAR; give the dimensions first"},
+        // A word that only starts like the command, and a count without its number, declare none.
+        {"dimensionsnchar=2;format datatype=mixed(Standard:);\ndimensions ntax=2 nchar=2;\nformat;"
+         "matrix a 01 b 10 ;",
+         "order.nex: the format command's DATATYPE=MIXED comes before the DIMENSIONS command that "
+         "gives NCHAR; give the dimensions first"},
+        {"> dimensions nchar=2;format datatype=mixed(Standard:);\ndimensions ntax=2 nchar=2;\nformat;"
+         "matrix a 01 b 10 ;",
+         "order.nex: the format command's DATATYPE=MIXED comes before the DIMENSIONS command that "
+         "gives NCHAR; give the dimensions first"},
+        {"dimensions nchar=;format datatype=mixed(Standard:);\ndimensions ntax=2 nchar=2;\nformat;"
+         "matrix a 01 b 10 ;",
+         "order.nex: the format command's DATATYPE=MIXED comes before the DIMENSIONS command that "
+         "gives NCHAR; give the dimensions first"},
     };
     for (const auto& c : cases) {
         try {
