@@ -199,7 +199,8 @@ void DonorReader::take(std::uint8_t* donors) {
         read_.wait(read, std::memory_order_acquire);
     }
     if (failed_.load(std::memory_order_acquire)) std::rethrow_exception(failure_);
-    std::memcpy(donors, slot(taken), group.size());
+    // A taxon with no character to replace hands over no donors (and may pass no buffer).
+    if (!group.empty()) std::memcpy(donors, slot(taken), group.size());
     taken_.store(taken + 1, std::memory_order_release);
     taken_.notify_one();
 }
