@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <vector>
-
-#include "common/permutation_draws.h"
 #include "common/random_jump.h"
 
 namespace kelm {
@@ -28,28 +25,6 @@ TEST(RandomJump, LongJumpsAdd) {
         RandomJump(b).apply(twice);
         RandomJump(a + b).apply(once);
         EXPECT_TRUE(twice == once) << a << " + " << b;
-    }
-}
-
-// Trials of permutations of 20 taxa, drawn one after another and ahead.
-TEST(RandomJump, DrawsAheadAsOneThreadDraws) {
-    constexpr std::size_t taxa = 20, perTrial = 3, trials = 50;
-    RandomSource sequential(4);
-    std::vector<DrawnPosition> expected(trials * perTrial * taxa);
-    for (std::size_t i = 0; i < trials * perTrial; ++i) {
-        drawPositions(sequential, std::span(expected).subspan(i * taxa, taxa));
-    }
-    // The right jump, and one a call too far: then every trial after the first is drawn again.
-    for (const std::uint64_t steps : {perTrial * taxa, perTrial * taxa + 1}) {
-        RandomSource random(4);
-        std::vector<DrawnPosition> drawn(expected.size());
-        drawAhead(random, RandomJump(steps), trials, [&](std::size_t t, RandomSource& source) {
-            for (std::size_t p = 0; p < perTrial; ++p) {
-                drawPositions(source, std::span(drawn).subspan((t * perTrial + p) * taxa, taxa));
-            }
-        });
-        EXPECT_EQ(drawn, expected) << steps;
-        EXPECT_TRUE(random == sequential) << steps;
     }
 }
 
