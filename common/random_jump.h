@@ -1,4 +1,4 @@
-// Jumps of the random source: a state that many calls of next() on, found at once, so that later trials can be drawn ahead on all cores.
+#pragma once
 // Draws of later trials made ahead, on all cores, from the states the random source will be in.
 //
 // The generator's step is linear over GF(2) on its 256 state bits, so any number of steps is a
